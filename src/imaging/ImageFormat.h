@@ -1,0 +1,36 @@
+#pragma once
+// Format codes of pictures, as the pixel buffer reports them in its ImageType, and the test that
+// tells them from the first two bytes of a file or stream.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace pellvane {
+
+namespace image_type {
+inline constexpr int32_t kNoBuffer = -1; // the buffer holds nothing
+inline constexpr int32_t kBlank = 0;     // a buffer that was created, not loaded
+inline constexpr int32_t kBmp = 1;
+inline constexpr int32_t kJpeg = 2;
+inline constexpr int32_t kTiff = 3;
+inline constexpr int32_t kPng = 4;
+inline constexpr int32_t kGif = 5;
+inline constexpr int32_t kPhotoshop = 6;
+inline constexpr int32_t kUnknown = 99;
+} // namespace image_type
+
+// Alpha classes of a decoded picture.
+namespace alpha_class {
+inline constexpr int32_t kOpaque = 0;      // no transparency; alpha bytes are all 255
+inline constexpr int32_t kBinary = 1;      // only fully transparent and fully opaque pixels
+inline constexpr int32_t kTranslucent = 2; // partial transparency occurs
+} // namespace alpha_class
+
+// The format code decided from the first two bytes; fewer than two bytes give kUnknown.
+int32_t TestImageType(std::span<const uint8_t> bytes);
+
+// The format code of a file from its first two bytes; a file that cannot be read gives kUnknown.
+int32_t TestImageType(const std::filesystem::path& path);
+
+} // namespace pellvane
