@@ -810,8 +810,7 @@ void frmMain::AnalyzeFile(const QString& path) {
         ShowStartScreen();
     } else {
         ShowFileSummary(path, report);
-        ShowResults(report);
-        lastRun_.analysis = std::move(report); // its picture went to the preview
+        ShowResults(std::move(report));
     }
     EndRun();
 }
@@ -826,16 +825,18 @@ void frmMain::EndRun() {
     emit AnalysisFinished();
 }
 
-void frmMain::ShowResults(AnalysisReport& report) {
+void frmMain::ShowResults(AnalysisReport report) {
     lvResults_->clear();
     ucPreview_->SetPicture(std::move(report.picture));
-    shownReport_ = std::move(report);
-    for (const ResultRow& row : shownReport_.rows)
+    // The one copy of the run's report: what the window shows is what saving and copying use.
+    lastRun_.analysis = std::move(report);
+    const AnalysisReport& shown = lastRun_.analysis;
+    for (const ResultRow& row : shown.rows)
         AddResultRow(row);
     ucPreview_->SetFitMode(true);
     ucPreview_->SetZoom(1);
-    ShowRating(shownReport_);
-    ShowMessages(shownReport_.messages);
+    ShowRating(shown);
+    ShowMessages(shown.messages);
 
     lblWorking_->setVisible(false);
     tbStart_->setVisible(false);
@@ -869,11 +870,11 @@ void frmMain::ShowFileSummary(const QString& path, const AnalysisReport& report)
 void frmMain::ShowSelectedEvidence() {
     const QTreeWidgetItem* item = lvResults_->currentItem();
     const int index = item ? item->data(0, kRowIndexRole).toInt() : -1;
-    if (index < 0 || size_t(index) >= shownReport_.rows.size()) {
+    if (index < 0 || size_t(index) >= lastRun_.analysis.rows.size()) {
         txtEvidence_->clear();
         return;
     }
-    const ResultRow& row = shownReport_.rows[size_t(index)];
+    const ResultRow& row = lastRun_.analysis.rows[size_t(index)];
     QString text = QString::fromStdString(row.caption + ": " + row.word) + QLatin1Char('\n');
     for (const EvidenceLine& line : EvidenceLines(row))
         text += QString::fromStdString(MarkedEvidence(line)) + QLatin1Char('\n');
@@ -882,7 +883,8 @@ void frmMain::ShowSelectedEvidence() {
 
 void frmMain::CopyReport() {
     const RatingTexts texts{Text("Window.Main.TrustRating", "TRUST RATING:").toStdString()};
-    QApplication::clipboard()->setText(QString::fromStdString(ReportAsText(shownFile_, shownReport_, texts)));
+    QApplication::clipboard()->setText(
+        QString::fromStdString(ReportAsText(shownFile_, lastRun_.analysis, texts)));
 }
 
 void frmMain::FitPreview() {

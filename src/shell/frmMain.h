@@ -115,7 +115,7 @@ class frmMain : public QWidget {
 
     void ShowStartScreen();
     void ShowWorkingScreen();
-    void ShowResults(AnalysisReport& report);
+    void ShowResults(AnalysisReport report);
     void ShowRating(const AnalysisReport& report);
     void ShowMessages(const RatingMessages& messages);
     void AddResultRow(const ResultRow& row);
@@ -141,7 +141,6 @@ class frmMain : public QWidget {
     int scrollBarWidth_ = 0;
     LanguageMenu languages_;
     // What the results screen shows, kept for its details and for the clipboard.
-    AnalysisReport shownReport_;
     FileSummary shownFile_;
 
     ImageStrip toolImages_;

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace pellvane;
 
@@ -88,6 +90,20 @@ void ReportExportTest::savedReportAndPdfHoldTheRunOnScreen() {
     const QString text = QString::fromUtf8(html.readAll());
     QVERIFY(text.contains(QString::fromLatin1(Sha256Of(Photo()))));
     QVERIFY(text.contains(QStringLiteral("data-class=\"%1\"").arg(run.window.RatingClass())));
+    // Every row the window lists stands in the saved report with its status, in the same order.
+    auto* list = run.window.findChild<QTreeWidget*>("lvResults");
+    QVERIFY(list->topLevelItemCount() > 0);
+    QStringList shownRows, savedRows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shownRows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+    const QRegularExpression row(
+        R"(<tr class="row"[^>]*><td class="caption">([^<]*)</td><td class="status[^"]*">([^<]*)</td>)");
+    for (auto match = row.globalMatch(text); match.hasNext();) {
+        const auto found = match.next();
+        savedRows << found.captured(1) + "|" + found.captured(2);
+    }
+    QCOMPARE(savedRows, shownRows);
+    QVERIFY(!text.contains("No test applied to this file."));
     QVERIFY(text.contains("pellvane-validator"));
     QVERIFY2(text.contains("data:image/jpeg;base64,"), "the picture on screen is in the report");
     QVERIFY2(text.contains("class=\"channel\""), "the histogram the run judged is charted");
