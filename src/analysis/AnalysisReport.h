@@ -52,6 +52,9 @@ struct AnalysisReport {
     bool refused = false;
     std::string refusal;
     std::string refusalKey;
+    // Why, in plain words beside the refusal's own text: "truncated at byte 4096", "not a
+    // picture", "cannot be opened: No such file or directory"; "" when nothing more is known.
+    std::string refusalReason;
     // Set when the refusal is a JPEG picture larger than the decoder holds: its declared size.
     std::optional<DeclaredSize> tooLarge;
 

@@ -132,7 +132,8 @@ class cFileExaminer {
             .examination = {path, examination.openResult, &report, &examiner_.Codec(), examination.picture},
             .histogram = &examination.histogram,
             .tool = report::ThisTool("pellvane-validate", 0, false),
-            .analysedAt = std::chrono::system_clock::now()};
+            .analysedAt = std::chrono::system_clock::now(),
+            .caseDetails = {}};
         const std::string problem =
             cli::WriteReportFile(reportPath, report::HtmlReport(input), options_.force);
         if (!problem.empty()) {

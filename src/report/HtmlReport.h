@@ -29,6 +29,14 @@ struct ToolInfo {
 // This program as built, on the system it runs on.
 ToolInfo ThisTool(std::string program, int32_t editorVersion, bool externalCodec);
 
+// The case a report belongs to, as the examiner names it; empty fields are left out.
+struct CaseDetails {
+    std::string caseNumber;
+    std::string exhibit;
+    std::string examiner;
+    bool operator==(const CaseDetails&) const = default;
+};
+
 struct HtmlReportInput {
     Examination examination; // its codec must still hold the file open (embedded images)
     // The upright picture (AnalysisReport::picture) is used when the examination's analysis
@@ -36,6 +44,7 @@ struct HtmlReportInput {
     const cHistogram* histogram = nullptr;
     ToolInfo tool;
     std::chrono::system_clock::time_point analysedAt;
+    CaseDetails caseDetails;
 };
 
 std::string HtmlReport(const HtmlReportInput& input);

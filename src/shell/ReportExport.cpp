@@ -19,11 +19,11 @@ std::string WindowReportHtml(const LastRun& run, const cDIBSection& picture, con
     // The listings and embedded images come from the built-in codec; the editor's component
     // answers only the members the analysis reads.
     const auto* exifCodec = dynamic_cast<const cExifCodec*>(codec);
-    const report::HtmlReportInput input{
-        .examination = {run.path, analysis.openResult, &analysis, exifCodec, std::nullopt},
-        .histogram = &run.histogram,
-        .tool = report::ThisTool("pellvane-validator", run.editorVersion, run.analysis.flags.externalCodec),
-        .analysedAt = run.analysedAt};
+    report::HtmlReportInput input;
+    input.examination = {run.path, analysis.openResult, &analysis, exifCodec, std::nullopt};
+    input.histogram = &run.histogram;
+    input.tool = report::ThisTool("pellvane-validator", run.editorVersion, run.analysis.flags.externalCodec);
+    input.analysedAt = run.analysedAt;
     return report::HtmlReport(input);
 }
 

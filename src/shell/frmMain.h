@@ -10,7 +10,7 @@
 #include "shell/ImageStrip.h"
 #include "shell/Language.h"
 #include "shell/ReportExport.h"
-#include "shell/ReportText.h"
+#include "report/ReportText.h"
 
 #include <QWidget>
 

@@ -2,11 +2,17 @@
 // report for a file the analysis refused.
 
 #include "analysis/AnalysisReport.h"
+#include "codec/mFile.h"
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
 #include "report/HtmlReport.h"
+#include "report/PdfPrint.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace pellvane::report {
@@ -65,7 +71,8 @@ TEST(HtmlReportDocument, ARefusedFileStillGetsAWholeDocument) {
         HtmlReport({.examination = {sample, kFileNotOpened, &analysis, nullptr, std::nullopt},
                     .histogram = nullptr,
                     .tool = ThisTool("report_tests", 1260, true),
-                    .analysedAt = std::chrono::system_clock::from_time_t(0)});
+                    .analysedAt = std::chrono::system_clock::from_time_t(0),
+                    .caseDetails = {}});
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(html.find("Unsupported &lt;image&gt; format!"), std::string::npos);
     EXPECT_NE(html.find(IdentifyFile(sample)->sha256), std::string::npos);
@@ -74,6 +81,47 @@ TEST(HtmlReportDocument, ARefusedFileStillGetsAWholeDocument) {
     EXPECT_EQ(html.find("id=\"codec\""), std::string::npos);
     EXPECT_EQ(html.find("data:image/jpeg"), std::string::npos);
     EXPECT_NE(html.rfind("</html>"), std::string::npos);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A private folder to print into, removed at the end of the test.
+struct PrintFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("pvpdf-" + RandomName(1, 12));
+    PrintFolder() { std::filesystem::create_directories(path); }
+    ~PrintFolder() { std::filesystem::remove_all(path); }
+};
+
+TEST(PdfPrint, TheBrowserPrintsTheHtmlIntoThePdfAndLeavesNoTemporaryFile) {
+    const std::filesystem::path printer = FindPdfPrinter();
+    if (printer.empty()) GTEST_SKIP() << "chromium is not installed";
+    PrintFolder folder;
+    const auto pdf = folder.path / "report with spaces.pdf";
+    std::ofstream(pdf) << "an older file that the print replaces";
+    const size_t before = LiveTempFileCount();
+    const PdfOutcome outcome = PrintHtmlToPdf("<!doctype html><p>Exhibit 7</p>", pdf, printer);
+    ASSERT_TRUE(outcome.written) << outcome.error;
+    EXPECT_EQ(FileText(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(LiveTempFileCount(), before);
+}
+
+TEST(PdfPrint, AFailedPrintSaysWhyAndWritesNothing) {
+    PrintFolder folder;
+    const auto pdf = folder.path / "report.pdf";
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {"", "no browser"},                // none installed
+        {"/bin/false", "failed to print"}, // the browser fails
+        {"/bin/true", "printed nothing"},  // the browser ends without printing
+    };
+    for (const auto& [printer, why] : cases) {
+        const PdfOutcome outcome = PrintHtmlToPdf("<p>x</p>", pdf, printer);
+        EXPECT_FALSE(outcome.written) << printer;
+        EXPECT_NE(outcome.error.find(why), std::string::npos) << outcome.error;
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << printer;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/ReportText.h"
+#include "report/ReportText.h"
 
 #include "analysis/Evidence.h"
 
