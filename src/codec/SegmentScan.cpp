@@ -184,6 +184,41 @@ int32_t cExifCodec::ScanJpegSegments(const cByteReader& file) {
     return markers_.empty() ? kOpenNoSegments : kOpenOk;
 }
 
+std::vector<MarkerRecord> cExifCodec::SegmentsBetweenScans() const {
+    std::vector<MarkerRecord> found;
+    if (streamOffset_ <= 0 || streamSize_ <= 0 || !file_.IsValid()) return found;
+    std::vector<uint8_t> data(static_cast<size_t>(streamSize_));
+    // The file may have changed since it was opened; a short read lists nothing.
+    if (file_.ReadAt(streamOffset_, data) != data.size()) return found;
+    const cByteReader bytes(data);
+    const int64_t end = bytes.Size();
+    for (int64_t pos = 0; pos + 1 < end && found.size() < kMaxMarkers;) {
+        const auto* at = static_cast<const uint8_t*>(
+            std::memchr(data.data() + pos, 0xFF, static_cast<size_t>(end - pos - 1)));
+        if (at == nullptr) break;
+        pos = at - data.data();
+        const uint8_t second = bytes.ByteOrZero(pos + 1);
+        // A stuffed zero, a restart marker or a fill byte belongs to the entropy-coded data.
+        if (second == 0x00 || second == 0xFF || (second >= 0xD0 && second <= 0xD7)) {
+            pos += 1 + (second != 0xFF);
+            continue;
+        }
+        const MarkerKind kind = ClassifyMarker(second);
+        MarkerRecord record;
+        record.markerNo = MarkerNumber(second);
+        record.name = kind.name;
+        record.pointer = static_cast<int32_t>(streamOffset_ + pos);
+        if (kind.length == LengthRule::Field)
+            record.size = bytes.ByteOrZero(pos + 2) << 8 | bytes.ByteOrZero(pos + 3);
+        else if (kind.length == LengthRule::Fixed4)
+            record.size = 4;
+        if (record.size > 0) record.data = ReadZeroFilled(bytes, pos + 2, record.size);
+        pos += record.size + 2;
+        found.push_back(std::move(record));
+    }
+    return found;
+}
+
 int32_t cExifCodec::ScanTiffStructure(const cByteReader& file) {
     int64_t found = -1;
     for (int64_t i = 0; i <= 253 && found < 0; ++i) {

@@ -73,6 +73,10 @@ class cExifCodec final : public IExifCodec {
     // largest part unless someone wants it; "" when there is no image data or no copy
     // could be made.
     std::string StreamCachePath() const;
+    // The segments within the image data: the tables and scan headers between the scans of a
+    // progressive or multi-scan picture, which the segment list (it ends at the first scan)
+    // leaves out. Read from the open file when asked; the analysis never reads them.
+    std::vector<MarkerRecord> SegmentsBetweenScans() const;
 
     ByteArray EOFChunk() const override { return eofChunk_; }
     void SetEOFChunk(ByteArray bytes);

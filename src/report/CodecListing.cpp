@@ -1,11 +1,14 @@
 #include "report/CodecListing.h"
 
 #include "codec/Budget.h"
+#include "codec/SegmentText.h"
+#include "codec/TagNames.h"
 #include "codec/ValueText.h"
 
 #include <array>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace pellvane::report {
 namespace {
@@ -15,6 +18,9 @@ constexpr std::array<const char*, 7> kDirectoryNames = {"-",       "IFD0",      
 constexpr std::array<const char*, 14> kFormatNames = {"?",         "BYTE",  "ASCII",     "SHORT",  "LONG",
                                                       "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
                                                       "SRATIONAL", "FLOAT", "DOUBLE",    "IFD"};
+
+// Wide enough for most names; a longer one pushes the rest of its line to the right.
+constexpr int kTagNameWidth = 28;
 
 std::string Hex(uint32_t value, int digits) {
     char buf[16];
@@ -70,6 +76,31 @@ std::string MpfEntriesText(const cExifCodec& codec) {
                       codec.MPFImageOffset(i), codec.MPFImageStreamSize(i),
                       codec.MPFImageValid(i) ? "valid" : "invalid", path.empty() ? "" : ", extracted");
         out << line;
+    }
+    return out.str();
+}
+
+// A segment's description as lines for a terminal, "" when it has none.
+std::string DescriptionLines(const std::string& description) {
+    if (description.find_first_not_of(' ') == std::string::npos) return "";
+    // The description separates lines with CR LF; a terminal wants LF alone.
+    std::string cleaned;
+    for (char c : description)
+        if (c != '\r') cleaned += c;
+    return cleaned + "\n";
+}
+
+// The segments between the scans of the picture, numbered "-": they are not in the codec's
+// segment list, which ends at the first scan.
+std::string BetweenScansText(const std::vector<MarkerRecord>& segments) {
+    std::ostringstream out;
+    char line[160];
+    for (const MarkerRecord& segment : segments) {
+        std::snprintf(line, sizeof line, "  %5s  %-8s %10d %8d  %s\n", "-", segment.name.c_str(),
+                      segment.pointer, segment.size, "(between scans)");
+        out << line
+            << DescriptionLines(DescribeSegment(
+                   SegmentView{segment.markerNo, segment.size, segment.identifier, segment.data}, 11, 16));
     }
     return out.str();
 }
@@ -146,35 +177,40 @@ std::string SegmentsText(const cExifCodec& codec) {
     std::snprintf(line, sizeof line, "  %5s  %-8s %10s %8s  %s\n", "#", "name", "offset", "size",
                   "identifier");
     out << line;
+    const std::vector<MarkerRecord> betweenScans = codec.SegmentsBetweenScans();
+    bool betweenScansListed = betweenScans.empty();
     for (int32_t i = 0; i < codec.MarkerCount(); ++i) {
+        // The segments within the image data go before the end-of-image marker that follows it.
+        if (!betweenScansListed && codec.MarkerPointer(i) > betweenScans.front().pointer) {
+            out << BetweenScansText(betweenScans);
+            betweenScansListed = true;
+        }
         std::snprintf(line, sizeof line, "  %5d  %-8s %10d %8d  %s\n", i, codec.MarkerName(i).c_str(),
                       codec.MarkerPointer(i), codec.MarkerSize(i),
                       Printable(codec.MarkerIndentifier(i)).c_str());
-        out << line;
-        std::string description = codec.MarkerDataString(i, 11, 16);
-        if (description.find_first_not_of(' ') == std::string::npos) continue;
-        // The description separates lines with CR LF; a terminal wants LF alone.
-        std::string cleaned;
-        for (char c : description)
-            if (c != '\r') cleaned += c;
-        out << cleaned << "\n";
+        out << line << DescriptionLines(codec.MarkerDataString(i, 11, 16));
         if (i == codec.FindMarker(kMarkerAPP2, "MPF")) out << MpfEntriesText(codec);
     }
+    if (!betweenScansListed) out << BetweenScansText(betweenScans);
     return out.str();
 }
 
 std::string TagsText(const cExifCodec& codec) {
     std::ostringstream out;
-    char line[200];
-    std::snprintf(line, sizeof line, "  %-9s %-6s %-6s %-9s %7s  %s\n", "directory", "tag", "parent",
-                  "format", "count", "value");
+    char line[240];
+    std::snprintf(line, sizeof line, "  %-9s %-6s %-*s %-6s %-9s %7s  %s\n", "directory", "tag",
+                  kTagNameWidth, "name", "parent", "format", "count", "value");
     out << line;
+    TagPlace place{0, codec.Manufacturer(), codec.MakerNoteIFDType()};
     for (int32_t i = 0; i < codec.IFDEntryCount(kIfdAny); ++i) {
         const int32_t dir = codec.IFDEntryIFD(i);
         const int32_t format = codec.IFDEntryFormat(i);
-        std::snprintf(line, sizeof line, "  %-9s %-6s %-6s %-9s %7d  ",
+        place.ifd = dir;
+        const std::string name(TagName(place, codec.IFDEntryTagNoID(i)));
+        std::snprintf(line, sizeof line, "  %-9s %-6s %-*s %-6s %-9s %7d  ",
                       dir >= 0 && dir <= 6 ? kDirectoryNames[static_cast<size_t>(dir)] : "?",
-                      Hex(codec.IFDEntryTagNo(i), 4).c_str(), Hex(codec.IFDEntryParentTag(i), 4).c_str(),
+                      Hex(codec.IFDEntryTagNo(i), 4).c_str(), kTagNameWidth, name.c_str(),
+                      Hex(codec.IFDEntryParentTag(i), 4).c_str(),
                       format >= kFormatByte && format <= kFormatIfd
                           ? kFormatNames[static_cast<size_t>(format)]
                           : std::to_string(format).c_str(),

@@ -227,7 +227,7 @@ std::string WriteFile(const std::filesystem::path& path, const ByteArray& bytes)
 
 namespace pellvane::test {
 
-ByteArray EncodeSmallJpeg(int width, int height) {
+ByteArray EncodeSmallJpeg(int width, int height, bool progressive) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -240,6 +240,7 @@ ByteArray EncodeSmallJpeg(int width, int height) {
     cinfo.input_components = 1;
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width));
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -71,7 +71,8 @@ std::string WriteFile(const std::filesystem::path& path, const ByteArray& bytes)
 
 namespace pellvane::test {
 
-// A real, decodable baseline JPEG of a grey gradient, made with libjpeg.
-ByteArray EncodeSmallJpeg(int width, int height);
+// A real, decodable JPEG of a grey gradient, made with libjpeg: baseline, or progressive in
+// libjpeg's standard sequence of scans (six for one component).
+ByteArray EncodeSmallJpeg(int width, int height, bool progressive = false);
 
 } // namespace pellvane::test
