@@ -2,6 +2,7 @@
 // result is the object one line of `pellvane-validate --json` holds, as Python values.
 
 #include "python/OrderedBatch.h"
+#include "report/BuildInfo.h"
 #include "report/Examine.h"
 #include "report/JsonReport.h"
 
@@ -151,7 +152,7 @@ cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> job
 PYBIND11_MODULE(_pellvane, module) {
     using namespace pellvane::python;
     module.doc() = "The analysis of Pellvane Photo Validator: the compiled part of the pellvane package.";
-    module.attr("__version__") = PELLVANE_VERSION;
+    module.attr("__version__") = std::string(pellvane::report::kProgramVersion);
 
     module.def("analyze", &Analyze, py::arg("path"),
                R"doc(Examines one file and answers the object one line of `pellvane-validate --json` holds.
@@ -174,6 +175,7 @@ call returns. The GIL is released while the bytes are analysed.)doc");
 
     module.def("analyze_many", &AnalyzeMany, py::arg("paths"), py::arg("jobs") = py::none(),
                R"doc(Examines many files on `jobs` threads of the module's own (default: one per core)
-and answers an iterator of their objects in the order of `paths`. Every path is checked
-before the work starts: one that names nothing raises FileNotFoundError.)doc");
+and answers an iterator of their objects in the order of `paths`, an iterable of paths
+(pellvane.analyze_many also takes a folder). Every path is checked before the work starts:
+one that names nothing raises FileNotFoundError.)doc");
 }

@@ -73,9 +73,21 @@ def test_a_killed_worker_loses_no_result(client, corpus, serial, tmp_path):
 
 
 def test_the_dataframe_has_one_row_per_file(client, corpus, serial):
-    frame = client.compute(pellvane.dask.to_dataframe(pellvane.dask.analyze(corpus, npartitions=4)))
+    bag = pellvane.dask.analyze(corpus, npartitions=4)
+    # The documented example: the image data's hash as a column.
+    frame = client.compute(pellvane.dask.to_dataframe(bag, optional_columns=["imageDataHash"]))
     frame = frame.result(timeout=TIMEOUT_SECONDS)
     assert list(frame["file"]) == corpus
+    hashes = [(result["codec"] or {}).get("imageDataSha256") for result in serial]
+    assert sum(value is not None for value in hashes) > 50
+    assert [None if pd.isna(value) else value for value in frame["imageDataHash"]] == hashes
+    # Refused files say why; analysed ones leave the column empty.
+    refusals = [None if pd.isna(value) else value for value in frame["refusal"]]
+    assert refusals == [
+        (result.get("refusal") or {}).get("reason") or result["error"] if result["status"] == "refused" else None
+        for result in serial
+    ]
+    assert "Unsupported file format!" in refusals
     assert list(frame["status"]) == [result["status"] for result in serial]
     assert [plain(value) for value in frame["class"]] == [result["class"] for result in serial]
     assert list(frame["software"]) == [result["software"] for result in serial]
@@ -84,3 +96,28 @@ def test_the_dataframe_has_one_row_per_file(client, corpus, serial):
         levels = {row["key"]: row["status"] for row in result["rows"]}
         for key, column in pellvane.dask.TEST_COLUMNS.items():
             assert plain(frame[column].iloc[index]) == levels.get(key), (result["file"], column)
+
+
+def test_an_unknown_optional_column_is_refused_by_name():
+    bag = pellvane.dask.analyze([])
+    with pytest.raises(ValueError, match="'imageDataSha256'.*known: imageDataHash"):
+        pellvane.dask.to_dataframe(bag, optional_columns=["imageDataHash", "imageDataSha256"])
+    with pytest.raises(TypeError):
+        pellvane.dask.to_dataframe(bag, optional_columns="imageDataHash")
+
+
+REFUSED = {"file": "cut.jpg", "status": "refused", "class": None, "error": "Unsupported file format!", "rows": []}
+
+
+@pytest.mark.parametrize(
+    "result,reason",
+    [
+        ({**REFUSED, "refusal": {"text": "Unsupported file format!", "reason": "cut off at byte 2000"}},
+         "cut off at byte 2000"),
+        (REFUSED, "Unsupported file format!"),  # a result without a "refusal" object
+        ({**REFUSED, "status": "analysed", "class": 5, "error": None}, None),
+    ],
+    ids=["reason", "error text", "analysed"],
+)
+def test_the_refusal_column_gives_the_reason_when_there_is_one(result, reason):
+    assert pellvane.dask.result_row(result)["refusal"] == reason

@@ -2,6 +2,8 @@
 
 import os
 import pathlib
+import re
+import subprocess
 import sys
 import threading
 
@@ -106,6 +108,9 @@ WRONG_ARGUMENTS = [
     (lambda: pellvane.analyze_bytes(b"", 3), TypeError),
     (lambda: pellvane.analyze_many([SAMPLE, 3]), TypeError),
     (lambda: pellvane.analyze_many(SAMPLE.encode()), TypeError),
+    (lambda: pellvane.analyze_many(SAMPLE), TypeError),  # one file, not a folder
+    (lambda: pellvane.analyze_many(pathlib.Path(SAMPLE)), TypeError),
+    (lambda: pellvane.analyze_many(SAMPLE + ".missing"), TypeError),
     (lambda: pellvane.analyze_many([SAMPLE, SAMPLE + ".missing"]), FileNotFoundError),
     (lambda: pellvane.analyze_many([SAMPLE], jobs=0), ValueError),
 ]
@@ -144,8 +149,13 @@ def test_a_python_thread_runs_while_a_file_is_analysed():
     assert max(progress) > 0, progress
 
 
+def cmake_version():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt"), encoding="utf-8") as file:
+        return re.search(r"project\(\w+ VERSION ([0-9.]+)", file.read()).group(1)
+
+
 def test_the_module_describes_itself():
-    assert pellvane.__version__.count(".") == 2
+    assert pellvane.__version__ == cmake_version()
     for function in (pellvane.analyze, pellvane.analyze_bytes, pellvane.analyze_many, pellvane.jpeg_files):
         assert function.__doc__
 
@@ -162,3 +172,21 @@ def test_analyze_bytes_reads_the_extension_of_its_name():
     data = pathlib.Path(TIFF).read_bytes()
     assert pellvane.analyze_bytes(data, "scan.tiff")["codec"]["streamSize"] > 0
     assert pellvane.analyze_bytes(data, "scan")["codec"]["streamSize"] == 0
+
+
+def test_analyze_many_takes_a_folder(tmp_path):
+    camera = os.path.join(CORPUS, "camera")
+    expected = [pellvane.analyze(path) for path in pellvane.jpeg_files(camera)]
+    assert len(expected) > 10
+    assert list(pellvane.analyze_many(camera, jobs=2)) == expected
+    assert list(pellvane.analyze_many(pathlib.Path(camera), jobs=2)) == expected
+    assert list(pellvane.analyze_many(str(tmp_path))) == []
+
+
+def test_the_namespace_holds_what_all_names():
+    """A fresh interpreter, so that no other test's imports (pellvane.dask) add names."""
+    code = "import pellvane; print(' '.join(sorted(n for n in dir(pellvane) if not n.startswith('_'))))"
+    shown = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout.split()
+    public = [name for name in pellvane.__all__ if not name.startswith("_")]
+    assert shown == sorted(public)
+    assert all(hasattr(pellvane, name) for name in pellvane.__all__)

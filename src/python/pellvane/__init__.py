@@ -11,27 +11,50 @@ Each result is a dict holding exactly what one line of ``pellvane-validate --jso
 ``pellvane.dask`` spreads the same analysis over a Dask cluster.
 """
 
-import os
-from typing import List, Union
+# Imported under private names: the package's namespace holds what __all__ lists.
+import os as _os
+import typing as _typing
 
-from ._pellvane import ResultIterator, __version__, analyze, analyze_bytes, analyze_many
+from . import _pellvane
+from ._pellvane import ResultIterator, __version__, analyze, analyze_bytes
 
 __all__ = ["ResultIterator", "__version__", "analyze", "analyze_bytes", "analyze_many", "jpeg_files"]
 
 _JPEG_EXTENSIONS = (".jpg", ".jpeg")
+_Path = _typing.Union[str, "_os.PathLike[str]"]
 
 
-def jpeg_files(folder: Union[str, "os.PathLike[str]"]) -> List[str]:
+def jpeg_files(folder: _Path) -> "list[str]":
     """The .jpg and .jpeg files under a folder, at any depth, sorted as the command line sorts them.
 
     Links to folders are not followed and folders that cannot be read are passed over, as
     ``pellvane-validate FOLDER`` does.
     """
-    found: List[str] = []
-    for root, _dirs, files in os.walk(os.fspath(folder), followlinks=False):
+    found = []
+    for root, _dirs, files in _os.walk(_os.fspath(folder), followlinks=False):
         for name in files:
-            path = os.path.join(root, name)
-            if os.path.splitext(name)[1].lower() in _JPEG_EXTENSIONS and os.path.isfile(path):
+            path = _os.path.join(root, name)
+            if _os.path.splitext(name)[1].lower() in _JPEG_EXTENSIONS and _os.path.isfile(path):
                 found.append(path)
     # Byte order of the UTF-8 names, which is the order of their code points.
     return sorted(found)
+
+
+def analyze_many(paths: "_typing.Union[_Path, _typing.Iterable[_Path]]", jobs: "int | None" = None) -> ResultIterator:
+    """Examines many files on `jobs` threads of the module's own (default: one per core) and
+    answers an iterator of their objects in the order of `paths`.
+
+    `paths` is an iterable of paths (str or os.PathLike), or one folder, whose files
+    ``jpeg_files`` lists. Every path is checked before the work starts: one that names nothing
+    raises FileNotFoundError; a single path that is not a folder raises TypeError (``analyze``
+    examines one file).
+    """
+    if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
+        if not isinstance(paths, bytes) and _os.path.isdir(paths):
+            paths = jpeg_files(paths)
+        else:
+            raise TypeError(
+                f"analyze_many: expects an iterable of paths or a folder, got {paths!r}; "
+                "pellvane.analyze examines one file"
+            )
+    return _pellvane.analyze_many(paths, jobs)

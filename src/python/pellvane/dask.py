@@ -11,13 +11,25 @@ is lost with its worker is run again by Dask on another one, so a worker that di
 time, never a result.
 """
 
+import functools
 import os
-from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
 
 import dask
 import dask.bag as db
 
 import pellvane
+
+__all__ = [
+    "BATCH_CONFIG",
+    "OPTIONAL_COLUMNS",
+    "TASKS_PER_THREAD",
+    "TEST_COLUMNS",
+    "analyze",
+    "refusal_reason",
+    "result_row",
+    "to_dataframe",
+]
 
 # pandas and dask.dataframe are imported by the functions that build frames, not here: a worker
 # that only analyses files never needs them, and importing them costs each worker process
@@ -42,8 +54,15 @@ TEST_COLUMNS: Dict[str, str] = {
     "Window.Main.Results.Pelvn": "Pellvane Legacy Data Detection",
 }
 
-# Optional keys of a result that become columns when present.
-_OPTIONAL_COLUMNS = ("imageDataHash",)
+# Columns a frame has on request (``to_dataframe(bag, optional_columns=[...])``): each column's
+# name and the keys that lead to its value in a result. A result without the value leaves the
+# column empty.
+OPTIONAL_COLUMNS: Dict[str, Tuple[str, ...]] = {
+    "imageDataHash": ("codec", "imageDataSha256"),
+    "manufacturer": ("codec", "manufacturerString"),
+    "message": ("message",),
+    "pictureFingerprint": ("picture", "fingerprint"),
+}
 
 
 # Dask settings for workers that do nothing but analyse files, for `dask.config.set` around a
@@ -97,28 +116,58 @@ def analyze(
     return bag.map_partitions(_analyze_partition, analyze_file)
 
 
-def result_row(result: Dict[str, Any]) -> Dict[str, Any]:
-    """One result as a flat row: file, status, class, software, each test's status level
-    (1 "Fail" to 5 "Pass"; missing when the test added no row) and the optional keys."""
+def _value_at(result: Dict[str, Any], keys: Sequence[str]) -> Any:
+    value: Any = result
+    for key in keys:
+        if not isinstance(value, dict) or key not in value:
+            return None
+        value = value[key]
+    return value
+
+
+def refusal_reason(result: Dict[str, Any]) -> Optional[str]:
+    """Why a refused file was refused: the reason of its "refusal" object when it has one,
+    else its "error" text; None for a file that was analysed."""
+    if result.get("status") != "refused":
+        return None
+    return _value_at(result, ("refusal", "reason")) or result.get("error")
+
+
+def _checked_optional(optional_columns: Sequence[str]) -> Tuple[str, ...]:
+    if isinstance(optional_columns, str):
+        raise TypeError("optional_columns: expects a list of column names, not one string")
+    unknown = [name for name in optional_columns if name not in OPTIONAL_COLUMNS]
+    if unknown:
+        raise ValueError(
+            f"optional_columns: unknown column {', '.join(map(repr, unknown))}; "
+            f"known: {', '.join(OPTIONAL_COLUMNS)}"
+        )
+    return tuple(optional_columns)
+
+
+def result_row(result: Dict[str, Any], optional_columns: Sequence[str] = ()) -> Dict[str, Any]:
+    """One result as a flat row: file, status, class, software, the refusal's reason, each
+    test's status level (1 "Fail" to 5 "Pass"; missing when the test added no row) and the
+    optional columns asked for (OPTIONAL_COLUMNS)."""
     row: Dict[str, Any] = {
         "file": result["file"],
         "status": result.get("status"),
         "class": result.get("class"),
         "software": result.get("software", ""),
+        "refusal": refusal_reason(result),
     }
     levels = {entry["key"]: entry["status"] for entry in result.get("rows", [])}
     for key, column in TEST_COLUMNS.items():
         row[column] = levels.get(key)
-    for key in _OPTIONAL_COLUMNS:
-        if key in result:
-            row[key] = result[key]
+    for name in _checked_optional(optional_columns):
+        row[name] = _value_at(result, OPTIONAL_COLUMNS[name])
     return row
 
 
 def _meta(optional: Sequence[str]):
     import pandas as pd
 
-    columns = {"file": "object", "status": "object", "class": "Int64", "software": "object"}
+    columns = {"file": "object", "status": "object", "class": "Int64", "software": "object", "refusal": "object"}
     columns.update({column: "Int64" for column in TEST_COLUMNS.values()})
     columns.update({key: "object" for key in optional})
     return pd.DataFrame({name: pd.Series(dtype=dtype) for name, dtype in columns.items()})
@@ -135,9 +184,11 @@ def _frame(rows: Sequence[Dict[str, Any]], optional: Sequence[str]):
 def to_dataframe(bag: db.Bag, optional_columns: Sequence[str] = ()):
     """A Dask dataframe with one row per file of the bag (``result_row``), in the bag's order;
     ``.compute()`` gives a pandas dataframe. Test levels and the class are nullable integers.
-    ``optional_columns`` names optional keys of the results (e.g. "imageDataHash") to keep."""
+    ``optional_columns`` names further columns of OPTIONAL_COLUMNS, e.g. "imageDataHash" (the
+    SHA-256 of the image data, ``codec.imageDataSha256``); an unknown name raises ValueError."""
     import dask.dataframe as dd
 
-    optional = tuple(optional_columns)
-    parts = [dask.delayed(_frame)(part, optional) for part in bag.map(result_row).to_delayed()]
+    optional = _checked_optional(optional_columns)
+    rows = bag.map(functools.partial(result_row, optional_columns=optional))
+    parts = [dask.delayed(_frame)(part, optional) for part in rows.to_delayed()]
     return dd.from_delayed(parts, meta=_meta(optional), verify_meta=False)
