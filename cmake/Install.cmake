@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes of it:
 # both programs, the translations, the icon, the desktop entry, the AppStream metainfo, the
-# manual pages and the bash completion.
+# manual pages, the bash completion, the Python module, and the package's copyright and
+# changelog.
 include(GNUInstallDirs)
 
 set(PELLVANE_APP_ID com.pellvane.PhotoValidator)
@@ -79,9 +80,21 @@ if(TARGET pellvane-validator)
   endif()
 endif()
 
+# The Python package pellvane where Debian's python3 looks for the modules of packages: the
+# compiled part, built for that interpreter, and the pure-Python files beside it.
+if(TARGET pellvane_python)
+  set(PELLVANE_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+    "Where the Python package pellvane is installed, relative to the prefix")
+  install(TARGETS pellvane_python LIBRARY DESTINATION ${PELLVANE_PYTHON_INSTALL_DIR}/pellvane)
+  file(GLOB PELLVANE_PYTHON_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/python/pellvane/*.py
+    ${PROJECT_SOURCE_DIR}/src/python/pellvane/*.pyi ${PROJECT_SOURCE_DIR}/src/python/pellvane/py.typed)
+  install(FILES ${PELLVANE_PYTHON_SOURCES} DESTINATION ${PELLVANE_PYTHON_INSTALL_DIR}/pellvane)
+endif()
+
 # The Debian package: the same installation under /usr, with its dependencies read from the
 # libraries the programs link.
-set(CPACK_PACKAGE_NAME pellvane-photo-validator)
+set(PELLVANE_PACKAGE_NAME pellvane-photo-validator)
+set(CPACK_PACKAGE_NAME ${PELLVANE_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR Pellvane)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tells whether a JPEG photo is an original from a camera")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -94,13 +107,44 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Pellvane Photo Validator decodes a JPEG picture, reads its metadata, runs
 forensic tests on what it finds and rates the file from class 1 (processed)
 to class 5 (original). The package holds the desktop program
-pellvane-validator and the command line pellvane-validate.")
+pellvane-validator, the command line pellvane-validate and the Python
+module pellvane.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded when a report is written rather than linked, so the shared-library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
+if(TARGET pellvane_python)
+  # The compiled module is built for one Python version.
+  set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
+  math(EXPR python_next_minor "${Python3_VERSION_MINOR} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+    ", python3 (>= ${python_version}~), python3 (<< ${Python3_VERSION_MAJOR}.${python_next_minor})")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pandas")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+
+# The package's documentation folder: the copyright in Debian's machine-readable format, its
+# licence text taken from LICENSE, and the changelog, compressed as Debian ships it.
+set(PELLVANE_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${PELLVANE_PACKAGE_NAME})
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(FIND "${license_text}" "Permission is hereby granted" license_start)
+string(SUBSTRING "${license_text}" ${license_start} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text "${license_text}")
+set(PELLVANE_LICENSE_PARAGRAPHS " ${license_text}")
+configure_file(${PELLVANE_PACKAGING_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+configure_file(${PELLVANE_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND sh -c [[gzip -9n < "$1" > "$2"]] sh ${CMAKE_BINARY_DIR}/packaging/changelog
+    ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(pellvane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${PELLVANE_PACKAGE_DOCDIR})
+
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a built folder and tries it on this machine: lists it,
-# installs it with dpkg, runs the installed pellvane-validate, and removes it again.
+# Makes the Debian package from a built folder and tries it on this machine: lists it, runs
+# lintian on it when lintian is installed (an error fails), installs it with dpkg, runs the
+# installed pellvane-validate and imports the installed Python module, and removes it again.
 # It changes the machine, so it is no part of ./test; run it as root by hand:
 #
 #   scripts/check-deb.sh [BUILD_DIR]      (default: build)
@@ -23,7 +24,20 @@ dpkg-deb -f "$deb" Package Version Depends
 echo "== dpkg-deb -c: $(dpkg-deb -c "$deb" | grep -vc '/$') files"
 dpkg-deb -c "$deb" | grep -v '/$' | awk '{print $NF}'
 
+if command -v lintian >/dev/null; then
+    echo "== lintian"
+    lintian --info "$deb" | tee "$build/lintian.log" || true
+    if grep -q '^E: ' "$build/lintian.log"; then
+        echo "check-deb.sh: lintian found errors" >&2
+        exit 1
+    fi
+fi
+
 trap 'dpkg -r "$package" >/dev/null' EXIT
 dpkg -i "$deb" >/dev/null
 echo "== installed; pellvane-validate --help from $(command -v pellvane-validate):"
 (cd / && pellvane-validate --help)
+if dpkg-deb -c "$deb" | grep -q '/dist-packages/pellvane/__init__.py$'; then
+    echo "== the installed Python module:"
+    (cd / && /usr/bin/python3 -c 'import pellvane; print(pellvane.__file__, pellvane.__version__)')
+fi

@@ -7,7 +7,8 @@
 #   install_test.sh BUILD_DIR PHOTO [CAPTION_PROBE]
 #
 # Without CAPTION_PROBE (a build without the desktop program) only the command line's part
-# is checked.
+# is checked. The installed Python package is checked when the build has it (PYTHON names
+# the interpreter it was built for).
 set -euo pipefail
 
 build=$1
@@ -30,11 +31,18 @@ fail() {
 "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
 
 # --- every file the installation promises ---
+docdir=share/doc/pellvane-photo-validator
 expected=(
     bin/pellvane-validate
     share/man/man1/pellvane-validate.1.gz
     share/bash-completion/completions/pellvane-validate
+    "$docdir/copyright"
+    "$docdir/changelog.gz"
 )
+pythondir=lib/python3/dist-packages
+if [ -n "${PYTHON:-}" ]; then
+    expected+=("$pythondir/pellvane/__init__.py" "$pythondir/pellvane/dask.py" "$pythondir/pellvane/py.typed")
+fi
 if [ -n "$probe" ]; then
     expected+=(
         bin/pellvane-validator
@@ -74,6 +82,27 @@ for options in "" "--segments --tags" "--json"; do
 done
 (cd "$elsewhere" && "$prefix/bin/pellvane-validate" --help | grep -q -- '--jobs') ||
     fail "pellvane-validate --help names no --jobs"
+
+# --- the copyright names the licence in Debian's format; the changelog names this version ---
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$prefix/$docdir/copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: MIT' "$prefix/$docdir/copyright" || fail "the copyright file names no licence"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+changelog_version=$(gzip -dc "$prefix/$docdir/changelog.gz" | sed -n '1s/^pellvane-photo-validator (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog names '$changelog_version', the build $version"
+
+# --- the installed Python package, imported from another folder, answers as the command line ---
+if [ -n "${PYTHON:-}" ]; then
+    python_answer=$(cd "$elsewhere" && PYTHONPATH=$prefix/$pythondir PYTHONDONTWRITEBYTECODE=1 "$PYTHON" -c '
+import json, sys, pellvane
+assert pellvane.__file__.startswith(sys.argv[2]), pellvane.__file__
+assert pellvane.__version__ == sys.argv[3], pellvane.__version__
+print(json.dumps(pellvane.analyze(sys.argv[1]), sort_keys=True))' "$photo" "$prefix/$pythondir" "$version") ||
+        fail "the installed Python package cannot be imported"
+    cli_answer=$(cd "$elsewhere" && "$prefix/bin/pellvane-validate" --json "$photo" |
+        "$PYTHON" -c 'import json, sys; print(json.dumps(json.loads(sys.stdin.read()), sort_keys=True))')
+    [ "$python_answer" = "$cli_answer" ] || fail "the installed Python package answers otherwise than the command line"
+fi
 
 # --- the manual pages render without a warning ---
 for page in "$prefix"/share/man/man1/*.1.gz; do
