@@ -133,6 +133,12 @@ if [ -n "$probe" ]; then
         fail "appstreamcli validate: $(cat "$work/appstream")"
     grep -q '^MimeType=image/jpeg;$' "$prefix/share/applications/$app_id.desktop" || fail "no MimeType"
     grep -q '^Exec=pellvane-validator %f$' "$prefix/share/applications/$app_id.desktop" || fail "no %f"
+    for key in 'Name[zh_CN]' 'Comment[zh_CN]'; do
+        grep -qF "$key=" "$prefix/share/applications/$app_id.desktop" || fail "the desktop entry has no $key"
+    done
+    grep -qF '<name xml:lang="zh_CN">' "$prefix/share/metainfo/$app_id.metainfo.xml" || fail "no Chinese name in the metainfo"
+    grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+        fail "the metainfo names another release than $version"
 
     # --- the installed window, started in German, finds its installed translations ---
     config=$work/config
