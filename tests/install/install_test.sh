@@ -115,11 +115,11 @@ done
     fail "the completion's options differ from --help's: $(diff <(echo "$help_options") <(echo "$completed_options"))"
 completed_values=$(cd "$elsewhere" && bash -c '
     source "$1"
-    complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pellvane_validate; echo "${COMPREPLY[*]}"; }
+    complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pellvane_validate; echo "[${COMPREPLY[*]}]"; }
     complete_words pellvane-validate --report-dir ph
     complete_words pellvane-validate --report photos/c
     complete_words pellvane-validate --case ""' _ "$completion")
-[ "$completed_values" = $'photos\nphotos/c.png\n' ] || fail "bash completion of option values gave: $completed_values"
+[ "$completed_values" = $'[photos]\n[photos/c.png]\n[]' ] || fail "bash completion of option values gave: $completed_values"
 
 if [ -n "$probe" ]; then
     # --- the desktop entry and the metainfo pass their checkers ---
