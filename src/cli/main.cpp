@@ -11,7 +11,6 @@
 #include "report/CsvReport.h"
 #include "report/Examine.h"
 #include "report/HtmlReport.h"
-#include "report/IdentityJson.h"
 #include "report/JsonReport.h"
 
 #include <algorithm>
@@ -82,12 +81,7 @@ class cFileExaminer {
     }
 
     std::string Output(const std::string& path, const report::FileExamination& examination) const {
-        if (options_.json) {
-            nlohmann::json object = examination.json;
-            object["fileIdentity"] = report::FileIdentityJson(path, report::IdentifyFile(path));
-            object["tool"] = report::ToolJson("pellvane-validate");
-            return report::JsonLine(object);
-        }
+        if (options_.json) return report::JsonLine(examination.json);
         if (options_.csv)
             return report::CsvRow(path, examination, CodecWithModel(examination), report::IdentifyFile(path));
         // --only-class lists the files, one a line.

@@ -31,8 +31,8 @@ nlohmann::json FileIdentityJson(const std::filesystem::path& path,
             {"md5", identity->md5}};
 }
 
-nlohmann::json ToolJson(std::string_view program) {
-    return {{"name", program}, {"version", kProgramVersion}, {"build", kProgramBuild}};
+nlohmann::json ToolJson() {
+    return {{"name", "Pellvane Photo Validator"}, {"version", kProgramVersion}, {"build", kProgramBuild}};
 }
 
 } // namespace pellvane::report

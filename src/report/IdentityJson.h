@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace pellvane::report {
 
@@ -19,7 +18,7 @@ std::string ModifiedTimeUtc(const std::filesystem::path& path);
 nlohmann::json FileIdentityJson(const std::filesystem::path& path,
                                 const std::optional<FileIdentity>& identity);
 
-// {"name", "version", "build"} of this program, as the front end `program` names itself.
-nlohmann::json ToolJson(std::string_view program);
+// {"name", "version", "build"} of this program, alike in every front end.
+nlohmann::json ToolJson();
 
 } // namespace pellvane::report

@@ -69,7 +69,7 @@ TEST(CommandLine, VersionIsTheOneTheJsonAndTheReportName) {
     const nlohmann::json tool = JsonOf(Example("sample.jpg"), temp).at("tool");
     const std::string version = tool.at("version");
     EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+)"))) << version;
-    EXPECT_EQ(tool.at("name"), "pellvane-validate");
+    EXPECT_EQ(tool.at("name"), "Pellvane Photo Validator");
     EXPECT_EQ(run.out,
               "pellvane-validate " + version + " (build " + tool.at("build").get<std::string>() + ")\n");
 
