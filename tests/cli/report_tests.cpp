@@ -2,6 +2,7 @@
 // witnesses: sha256sum for the hashes, exiftool for a metadata-only edit, djpeg and cjpeg for a
 // re-saved copy.
 
+#include "cli/ValidateRun.h"
 #include "support/Commands.h"
 #include "support/TempFolder.h"
 
@@ -177,26 +178,23 @@ TEST(ReportCommands, NoReportIsWrittenForAFileThatCannotBeOpened) {
 TEST(ReportCommands, ReportNamedPdfIsPrintedOrRefusedWithTheReason) {
     test::ScopedTempFolder temp;
     const fs::path pdf = temp.Input("Sample Report.PDF");
-    const fs::path out = temp.Input("out.txt");
     const std::string arguments = "--report " + ShellQuoted(pdf.string()) + " " + ShellQuoted(Sample());
-    const std::string command =
-        std::string(PELLVANE_VALIDATE_EXE) + " " + arguments + " >/dev/null 2>" + ShellQuoted(out.string());
-    const auto run = [](const std::string& line) {
-        const int raw = std::system(line.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    };
-    EXPECT_EQ(run("env -u PELLVANE_CHROMIUM PATH=/nonexistent " + command), 1);
-    EXPECT_NE(ReadAll(out).find("a PDF report needs Chromium, which is not installed"), std::string::npos)
-        << ReadAll(out);
+    const test::ProcessRun without =
+        test::RunValidate(arguments, temp, "env -u PELLVANE_CHROMIUM PATH=/nonexistent");
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("a PDF report needs Chromium, which is not installed"), std::string::npos)
+        << without.err;
     EXPECT_FALSE(fs::exists(pdf));
 
     if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium to print";
-    ASSERT_EQ(run(command), 0) << ReadAll(out);
+    const test::ProcessRun printed = test::RunValidate(arguments, temp);
+    ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
-    EXPECT_EQ(ReadAll(out), "pellvane-validate: report written: " + pdf.string() + "\n");
+    EXPECT_EQ(printed.err, "pellvane-validate: report written: " + pdf.string() + "\n");
     fs::resize_file(pdf, 10);
-    EXPECT_EQ(run(command), 1);
-    EXPECT_NE(ReadAll(out).find("exists already"), std::string::npos) << ReadAll(out);
+    const test::ProcessRun again = test::RunValidate(arguments, temp);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
     EXPECT_EQ(fs::file_size(pdf), 10u);
 }
 
