@@ -105,6 +105,9 @@ std::optional<int> CheckCombinations(const Options& options) {
          {std::tuple{"--json", "--csv", options.json && options.csv},
           std::tuple{"--report", "--report-dir", !options.reportFile.empty() && !options.reportDir.empty()}})
         if (both) return UsageError(std::string(first) + " and " + second + " exclude each other");
+    if (!options.Reports() && options.caseDetails != report::CaseDetails{})
+        return UsageError(
+            "--case, --exhibit and --examiner name what a report is for: add --report or --report-dir");
     const size_t named = options.inputs.size();
     if (options.samePicture && named != 2)
         return UsageError("--same-picture expects two files, got " + CountWord(named));

@@ -198,6 +198,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInPlainWords) {
         {"--report a.html " + photo + " " + photo, "--report expects one photo, got two"},
         {photo + " --report", "--report expects a FILE after it"},
         {"", "expects a photo or a folder to analyse, got none"},
+        {"--case 17 " + photo, "--case, --exhibit and --examiner name what a report is for"},
     };
     for (const auto& [arguments, message] : cases) {
         const ProcessRun run = RunValidate(arguments, temp);
