@@ -13,13 +13,30 @@ install(TARGETS pellvane-validate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 find_program(PELLVANE_SCDOC scdoc)
 find_program(PELLVANE_RSVG_CONVERT rsvg-convert)
 
+# The options of pellvane-validate's manual page and its bash completion are written by the
+# built program from its option table (cmake/FillOptions.cmake), so that they list what --help
+# lists.
+function(pellvane_fill_options format template output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:pellvane-validate> -DFORMAT=${format}
+      -DTEMPLATE=${template} -DOUTPUT=${output} -DPROJECT_VERSION=${PROJECT_VERSION}
+      -P ${PROJECT_SOURCE_DIR}/cmake/FillOptions.cmake
+    DEPENDS pellvane-validate ${template} ${PROJECT_SOURCE_DIR}/cmake/FillOptions.cmake
+    COMMENT "Writing the options of pellvane-validate into ${output}"
+    VERBATIM)
+endfunction()
+
 # Manual pages: scdoc sources with the version filled in, built
 # with the rest and compressed as Debian ships them.
 function(pellvane_man_page name)
   set(source ${PELLVANE_PACKAGING_DIR}/man/${name}.1.scd)
   set(configured ${CMAKE_BINARY_DIR}/man/${name}.1.scd)
   set(page ${CMAKE_BINARY_DIR}/man/${name}.1.gz)
-  configure_file(${source} ${configured} @ONLY)
+  if(name STREQUAL pellvane-validate)
+    pellvane_fill_options(man ${source} ${configured})
+  else()
+    configure_file(${source} ${configured} @ONLY)
+  endif()
   add_custom_command(OUTPUT ${page}
     COMMAND sh -c [["$1" < "$2" | gzip -9n > "$3"]] sh ${PELLVANE_SCDOC} ${configured} ${page}
     DEPENDS ${configured}
@@ -40,9 +57,10 @@ else()
   message(WARNING "scdoc not found: the manual pages are neither built nor installed")
 endif()
 
-install(FILES ${PELLVANE_PACKAGING_DIR}/completion/pellvane-validate.bash
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-  RENAME pellvane-validate)
+set(PELLVANE_COMPLETION ${CMAKE_BINARY_DIR}/completion/pellvane-validate)
+pellvane_fill_options(bash ${PELLVANE_PACKAGING_DIR}/completion/pellvane-validate.bash.in ${PELLVANE_COMPLETION})
+add_custom_target(pellvane_completion ALL DEPENDS ${PELLVANE_COMPLETION})
+install(FILES ${PELLVANE_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 if(TARGET pellvane-validator)
   install(TARGETS pellvane-validator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
-# Only packages that are missing are installed, so a prepared machine pays nothing.
+# Installs the Debian packages a purpose needs; only packages that are missing are installed,
+# so a prepared machine pays nothing.
+#
+#   scripts/install-deps.sh [run|test]
+#
+# run (the default, ./run): building and running both programs.
+# test (./test, ./fuzz): that, and what the tests, the sanitizer and fuzz builds, the Python
+# module, the benchmarks and the installation checks need.
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev zlib1g-dev libssl-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-svg-dev xvfb xauth
+  # the desktop program (./run --gui)
+  qt6-base-dev qt6-svg-dev
+)
+test_packages=(
+  xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   libimage-exiftool-perl libjpeg-turbo-progs python3-jsonschema
-  # the HTML report opened and printed in a real browser
+  # the HTML report opened and printed in a real browser (also what --report x.pdf prints with)
   chromium poppler-utils
   clang-14 libclang-rt-14-dev clang-format
   # installing: manual pages, icon sizes, the Debian package, and the checks of them
@@ -18,6 +28,15 @@ packages=(
   # the Python module, its tests and batch analysis on Dask (for Debian's /usr/bin/python3)
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-pandas
 )
+
+case ${1:-run} in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: scripts/install-deps.sh [run|test]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

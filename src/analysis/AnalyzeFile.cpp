@@ -417,4 +417,12 @@ AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>&
     return report;
 }
 
+std::vector<TestName> TestNames() {
+    std::vector<TestName> names;
+    for (const ScheduledTest& test : kSchedule)
+        names.push_back({test.caption, test.key});
+    names.push_back({"Unknown Data Structure", "Window.Main.Results.ParserError"});
+    return names;
+}
+
 } // namespace pellvane

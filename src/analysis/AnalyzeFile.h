@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pellvane {
 
@@ -37,5 +39,13 @@ inline constexpr int32_t kFirstEditorWithCodec = 1260;
 // its temporary files, until the caller's next run or until the caller closes it.
 AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                            const AnalysisSettings& settings, IAnalysisObserver& observer);
+
+// The rows a run can give, each by its English caption and translation key: the tests in the
+// order they run, then the one row of a file whose EXIF directories are damaged.
+struct TestName {
+    std::string_view caption;
+    std::string_view key;
+};
+std::vector<TestName> TestNames();
 
 } // namespace pellvane

@@ -3,13 +3,17 @@
 #include "codec/cExifCodec.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/JsonReport.h"
+#include "report/PdfPrint.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
@@ -71,20 +75,66 @@ std::string WriteReportFile(const std::string& path, const std::string& text, bo
     return "";
 }
 
-int ComparePictures(const std::string& first, const std::string& second) {
+namespace {
+
+bool NamesPdf(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".pdf";
+}
+
+} // namespace
+
+std::string WriteReport(const std::string& path, const std::string& html, bool overwrite) {
+    if (!NamesPdf(path)) return WriteReportFile(path, html, overwrite);
+    const fs::path printer = report::FindPdfPrinter();
+    if (printer.empty())
+        return "a PDF report needs Chromium, which is not installed (apt install chromium); "
+               "a report named .html needs nothing";
+    // The name is taken first, so that a report written meanwhile is not replaced; the printed
+    // PDF then replaces the empty file and takes on its permissions, as a report written
+    // directly would have them.
+    std::error_code error;
+    const bool existed = fs::exists(path, error);
+    if (!existed || !overwrite)
+        if (std::string problem = WriteReportFile(path, "", false); !problem.empty()) return problem;
+    const fs::perms permissions = fs::status(path, error).permissions();
+    const report::PdfOutcome printed = report::PrintHtmlToPdf(html, path, printer);
+    if (!printed.written) {
+        if (!existed) fs::remove(path, error);
+        return "the PDF report cannot be written: " + printed.error;
+    }
+    fs::permissions(path, permissions, error);
+    return "";
+}
+
+int ComparePictures(const std::string& first, const std::string& second, bool json) {
     const ImageDataHash a = HashImageData(first);
     const ImageDataHash b = HashImageData(second);
+    const bool readable = a.sha256 && b.sha256;
     for (const auto& [path, hash] : {std::pair{&first, &a}, std::pair{&second, &b}})
         if (!hash->sha256) std::cerr << "pellvane-validate: " << *path << ": " << hash->problem << "\n";
-    if (!a.sha256 || !b.sha256) return 1;
-    if (*a.sha256 == *b.sha256) {
+    const bool same = readable && *a.sha256 == *b.sha256;
+    if (json) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const auto& [path, hash] : {std::pair{&first, &a}, std::pair{&second, &b}})
+            files.push_back(
+                {{"file", *path},
+                 {"imageDataSha256", hash->sha256 ? nlohmann::json(*hash->sha256) : nullptr},
+                 {"error", hash->sha256 ? nlohmann::json(nullptr) : nlohmann::json(hash->problem)}});
+        const nlohmann::json verdict = {{"samePicture", readable ? nlohmann::json(same) : nullptr},
+                                        {"files", std::move(files)}};
+        std::cout << report::JsonLine(verdict);
+    } else if (same) {
         std::cout << "same picture: the image data of both files is identical (SHA-256 " << *a.sha256
                   << ")\n";
-        return 0;
+    } else if (readable) {
+        std::cout << "different pictures: the image data differs\n  " << *a.sha256 << "  " << first << "\n  "
+                  << *b.sha256 << "  " << second << "\n";
     }
-    std::cout << "different pictures: the image data differs\n  " << *a.sha256 << "  " << first << "\n  "
-              << *b.sha256 << "  " << second << "\n";
-    return 1;
+    if (!readable) return 2;
+    return same ? 0 : 1;
 }
 
 } // namespace pellvane::cli

@@ -1,6 +1,6 @@
 #pragma once
-// The command line's report files: where each photo's HTML report goes, writing without
-// overwriting, the index of a folder of reports, and the image-data comparison of two files.
+// The command line's report files: where each photo's report goes, writing it as HTML or PDF
+// without overwriting, and the image-data comparison of two files.
 
 #include <string>
 #include <vector>
@@ -15,8 +15,13 @@ std::vector<std::string> ReportPaths(const std::vector<std::string>& photos, con
 // for a failure, or "" when the file was written.
 std::string WriteReportFile(const std::string& path, const std::string& text, bool overwrite);
 
-// Compares the entropy-coded image data of two files, prints the verdict and returns the exit
-// status: 0 the same picture, 1 a different one or a file whose image data cannot be read.
-int ComparePictures(const std::string& first, const std::string& second);
+// Writes a report to `path`: as a PDF printed by headless Chromium when the name ends in
+// ".pdf" (in any case), else the HTML itself. As WriteReportFile, the reason for a failure or "".
+std::string WriteReport(const std::string& path, const std::string& html, bool overwrite);
+
+// Compares the entropy-coded image data of two files, prints the verdict (as one JSON object
+// with `json`) and returns the exit status: 0 the same picture, 1 a different one, 2 a file
+// whose image data cannot be read.
+int ComparePictures(const std::string& first, const std::string& second, bool json);
 
 } // namespace pellvane::cli

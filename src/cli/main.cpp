@@ -2,17 +2,19 @@
 
 #include "analysis/AnalyzeFile.h"
 #include "cli/AnalysisOutput.h"
+#include "cli/InputFiles.h"
+#include "cli/Options.h"
 #include "cli/ReportOutput.h"
+#include "cli/RunSummary.h"
 #include "cli/Signals.h"
 #include "report/CodecListing.h"
+#include "report/CsvReport.h"
 #include "report/Examine.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -33,21 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pellvane;
 
-struct Options {
-    std::vector<std::string> inputs;
-    bool segments = false;
-    bool tags = false;
-    bool json = false;
-    bool explain = false;
-    bool colour = false;
-    unsigned jobs = 1;
-    std::string reportFile;               // --report: the one photo's HTML report
-    std::string reportDir;                // --report-dir: one report per photo and an index
-    bool force = false;                   // reports may overwrite existing files
-    std::vector<std::string> samePicture; // --same-picture A B
-    std::vector<std::string> reportPaths; // per file, when reports are written
-    bool Reports() const { return !reportFile.empty() || !reportDir.empty(); }
-};
+using cli::Options;
 
 // What one file gives the output: its text for standard output and for standard error, in
 // the order the files were named, and whether it was read and analysed fully.
@@ -55,50 +43,13 @@ struct FileOutcome {
     std::string out;
     std::string err;
     bool ok = true;
-    report::IndexEntry index; // its line in the index of a folder of reports
+    int16_t ratingClass = 0;                 // 0 when refused
+    std::string reportWritten;               // the report's path, once written
+    std::optional<report::IndexEntry> index; // its line in the index of a folder of reports
 };
 
-// --- the files to examine ---
-
-bool HasJpegExtension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".jpg" || extension == ".jpeg";
-}
-
-// The JPEG files under a folder, at any depth, in name order so that the output does not
-// depend on the order the file system lists them in. Folders that cannot be read are passed
-// over; links to folders are not followed, so a link cycle cannot trap the walk.
-std::vector<std::string> JpegFilesUnder(const fs::path& folder) {
-    std::vector<std::string> files;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        std::error_code statusError;
-        if (walk->is_regular_file(statusError) && HasJpegExtension(walk->path()))
-            files.push_back(walk->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Files are taken as named, whatever their extension; folders are walked for JPEG files. A
-// folder without any is mentioned, so that a mistyped folder does not pass in silence.
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs) {
-    std::vector<std::string> files;
-    for (const std::string& input : inputs) {
-        std::error_code error;
-        if (fs::is_directory(input, error)) {
-            std::vector<std::string> found = JpegFilesUnder(input);
-            if (found.empty()) std::cerr << "pellvane-validate: " << input << ": no .jpg or .jpeg files\n";
-            files.insert(files.end(), std::make_move_iterator(found.begin()),
-                         std::make_move_iterator(found.end()));
-        } else {
-            files.push_back(input);
-        }
-    }
-    return files;
+std::string Problem(const std::string& path, const std::string& reason) {
+    return "pellvane-validate: " + path + ": " + reason + "\n";
 }
 
 // --- one file ---
@@ -116,7 +67,8 @@ class cFileExaminer {
         FileOutcome outcome;
         if (!examination.Analysed()) outcome.err = Problem(path, examination.reason);
         outcome.ok = examination.Analysed();
-        outcome.out = options_.json ? report::JsonLine(examination.json) : TextBlock(path, examination);
+        outcome.ratingClass = examination.analysis.refused ? int16_t{0} : examination.analysis.ratingClass;
+        if (options_.Lists(outcome.ratingClass)) outcome.out = Output(path, examination);
         if (!reportPath.empty()) WriteReport(path, reportPath, examination, outcome);
         // Closing deletes the file's temporary files, so none outlives the command.
         examiner_.Close();
@@ -124,29 +76,46 @@ class cFileExaminer {
     }
 
   private:
-    // While the codec still holds the file and its extracted images.
+    const cExifCodec* CodecWithModel(const report::FileExamination& examination) const {
+        return report::HasModel(examination.openResult) ? &examiner_.Codec() : nullptr;
+    }
+
+    std::string Output(const std::string& path, const report::FileExamination& examination) const {
+        if (options_.json) return report::JsonLine(examination.json);
+        if (options_.csv)
+            return report::CsvRow(path, examination, CodecWithModel(examination), report::IdentifyFile(path));
+        // --only-class lists the files, one a line.
+        if (!options_.onlyClasses.empty()) return path + "\n";
+        return TextBlock(path, examination);
+    }
+
+    // While the codec still holds the file and its extracted images. A file that cannot be
+    // opened has nothing to report: no report stands for it.
     void WriteReport(const std::string& path, const std::string& reportPath,
                      const report::FileExamination& examination, FileOutcome& outcome) const {
         const AnalysisReport& report = examination.analysis;
+        if (examination.openResult == kOpenCannotOpen) {
+            const std::string reason =
+                report.refusalReason.empty() ? examination.reason : report.refusalReason;
+            outcome.err += Problem(reportPath, "no report written: the photo cannot be read: " + reason);
+            return;
+        }
         const report::HtmlReportInput input{
             .examination = {path, examination.openResult, &report, &examiner_.Codec(), examination.picture},
             .histogram = &examination.histogram,
             .tool = report::ThisTool("pellvane-validate", 0, false),
             .analysedAt = std::chrono::system_clock::now(),
-            .caseDetails = {}};
-        const std::string problem =
-            cli::WriteReportFile(reportPath, report::HtmlReport(input), options_.force);
+            .caseDetails = options_.caseDetails};
+        const std::string problem = cli::WriteReport(reportPath, report::HtmlReport(input), options_.force);
         if (!problem.empty()) {
             outcome.err += Problem(reportPath, problem);
             outcome.ok = false;
+            return;
         }
-        outcome.index = {path, fs::path(reportPath).filename().string(),
-                         report.refused ? report.refusal : report.title,
-                         report.refused ? int16_t{0} : report.ratingClass, report.colour};
-    }
-
-    static std::string Problem(const std::string& path, const std::string& reason) {
-        return "pellvane-validate: " + path + ": " + reason + "\n";
+        outcome.reportWritten = reportPath;
+        outcome.index = report::IndexEntry{path, fs::path(reportPath).filename().string(),
+                                           report.refused ? report.refusal : report.title,
+                                           report.refused ? int16_t{0} : report.ratingClass, report.colour};
     }
 
     std::string TextBlock(const std::string& path, const report::FileExamination& examination) const {
@@ -242,20 +211,13 @@ bool ColourWanted() {
     return ::isatty(STDOUT_FILENO) && (noColour == nullptr || *noColour == '\0');
 }
 
-unsigned DefaultJobs() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Checks the report options and chooses each file's report path; a usage error's exit status,
-// or 0.
+// Checks the report options against the files and chooses each file's report path; a usage
+// error's exit status, or 0.
 int PrepareReports(Options& options, const std::vector<std::string>& files) {
-    if (!options.reportFile.empty() && !options.reportDir.empty()) {
-        std::cerr << "pellvane-validate: --report and --report-dir exclude each other\n";
-        return 2;
-    }
     if (!options.reportFile.empty()) {
         if (files.size() != 1) {
-            std::cerr << "pellvane-validate: --report takes exactly one photo (--report-dir takes many)\n";
+            std::cerr << "pellvane-validate: --report expects one photo, got " << cli::CountWord(files.size())
+                      << " (--report-dir takes many)\n";
             return 2;
         }
         options.reportPaths = {options.reportFile};
@@ -272,74 +234,68 @@ int PrepareReports(Options& options, const std::vector<std::string>& files) {
     return 0;
 }
 
-void ShowReportProgress(std::vector<report::IndexEntry>& index, const FileOutcome& outcome, size_t total) {
-    index.push_back(outcome.index);
-    if (total > 1 && ::isatty(STDERR_FILENO))
-        std::cerr << "\r[" << index.size() << "/" << total << "] reports written"
-                  << (index.size() == total ? "\n" : "") << std::flush;
-}
-
 bool WriteIndex(const Options& options, const std::vector<report::IndexEntry>& index) {
     const std::string path = (fs::path(options.reportDir) / "index.html").string();
     const std::string html = report::IndexHtml(index, report::ThisTool("pellvane-validate", 0, false),
                                                std::chrono::system_clock::now());
     const std::string problem = cli::WriteReportFile(path, html, options.force);
-    if (!problem.empty()) std::cerr << "pellvane-validate: " << path << ": " << problem << "\n";
+    if (!problem.empty())
+        std::cerr << Problem(path, problem);
+    else if (!options.quiet)
+        std::cerr << "pellvane-validate: index written: " << path << "\n";
     return problem.empty();
+}
+
+// Progress is shown for more than one file on a terminal, unless asked otherwise.
+bool ProgressWanted(const Options& options, size_t files) {
+    if (options.quiet) return false;
+    return options.progress.value_or(files > 1 && ::isatty(STDERR_FILENO));
+}
+
+// Examines the files and prints what each gives; whether every one was analysed.
+bool ExamineAndPrint(const Options& options, const cli::InputFiles& inputs) {
+    const std::vector<std::string>& files = inputs.files;
+    cli::cProgressLine progress(std::cerr, ProgressWanted(options, files.size()), files.size());
+    cli::cRunTally tally;
+    std::vector<report::IndexEntry> index;
+    bool allAnalysed = true;
+    if (options.csv) std::cout << report::CsvHeader();
+    progress.Show(0);
+    ExamineAll(files, options, [&](const FileOutcome& outcome) {
+        progress.Clear();
+        std::cout << outcome.out << std::flush;
+        // A closed output ends the command as SIGPIPE would, once the temporary files are gone.
+        if (!std::cout) cli::EndBySignal(SIGPIPE);
+        std::cerr << outcome.err;
+        if (!outcome.reportWritten.empty() && !options.quiet)
+            std::cerr << "pellvane-validate: report written: " << outcome.reportWritten << "\n";
+        allAnalysed = allAnalysed && outcome.ok;
+        tally.Count(outcome.ratingClass);
+        if (outcome.index) index.push_back(*outcome.index);
+        progress.Show(tally.Examined());
+    });
+    progress.Clear();
+    if (!options.reportDir.empty() && !WriteIndex(options, index)) allAnalysed = false;
+    // A single file named needs no summary: its own output says it all.
+    if (!options.quiet && (files.size() > 1 || inputs.folderNamed))
+        std::cerr << "pellvane-validate: " << tally.Summary(inputs.skipped) << "\n";
+    return allAnalysed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    options.jobs = DefaultJobs();
-    CLI::App app{"Pellvane Photo Validator: tells whether a JPEG is an original from a camera.",
-                 "pellvane-validate"};
-    CLI::Option* inputs = app.add_option("FILE", options.inputs,
-                                         "Photos to analyse; folders are searched for .jpg and .jpeg files");
-    app.add_flag("--segments", options.segments,
-                 "Also list the JPEG segments with their readable descriptions");
-    app.add_flag("--tags", options.tags, "Also list every EXIF/TIFF directory entry");
-    app.add_flag("--json", options.json, "Print one JSON object per file (JSON Lines)");
-    app.add_flag("--explain", options.explain, "Print under each test the evidence that decided it");
-    app.add_option("--report", options.reportFile, "Write the photo's forensic report as one HTML file");
-    app.add_option("--report-dir", options.reportDir,
-                   "Write one HTML report per photo into this folder, and an index.html listing them");
-    app.add_flag("--force", options.force, "Let --report and --report-dir overwrite existing files");
-    app.add_option("--same-picture", options.samePicture,
-                   "Tell whether two files carry identical image data (exit 0 same, 1 different)")
-        ->expected(2);
-    app.add_option("--jobs", options.jobs, "Files analysed at the same time (default: the number of cores)")
-        ->check(CLI::Range(1u, 256u));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
-    }
-    if (!options.samePicture.empty())
-        return cli::ComparePictures(options.samePicture[0], options.samePicture[1]);
-    if (inputs->count() == 0) {
-        std::cerr << "pellvane-validate: FILE is required\n";
-        return 2;
-    }
-    options.colour = !options.json && ColourWanted();
+    if (const std::optional<int> ended = cli::ParseCommandLine(argc, argv, options)) return *ended;
+    if (options.samePicture) return cli::ComparePictures(options.inputs[0], options.inputs[1], options.json);
+    options.colour = !options.json && !options.csv && ColourWanted();
     cli::WatchEndingSignals();
 
-    const std::vector<std::string> files = ExpandInputs(options.inputs);
-    if (const int usage = PrepareReports(options, files); usage != 0) return usage;
-    std::vector<report::IndexEntry> index;
-    bool allAnalysed = true;
-    ExamineAll(files, options, [&](const FileOutcome& outcome) {
-        std::cout << outcome.out << std::flush;
-        // A closed output ends the command as SIGPIPE would, once the temporary files are gone.
-        if (!std::cout) cli::EndBySignal(SIGPIPE);
-        std::cerr << outcome.err;
-        allAnalysed = allAnalysed && outcome.ok;
-        if (!options.reportDir.empty()) ShowReportProgress(index, outcome, files.size());
-    });
-    if (!options.reportDir.empty() && !WriteIndex(options, index)) allAnalysed = false;
-    return allAnalysed ? 0 : 1;
+    const cli::InputFiles inputs = cli::ExpandInputs(options.inputs);
+    if (inputs.files.empty()) {
+        std::cerr << "pellvane-validate: no JPEG files to examine\n";
+        return 1;
+    }
+    if (const int usage = PrepareReports(options, inputs.files); usage != 0) return usage;
+    return ExamineAndPrint(options, inputs) ? 0 : 1;
 }

@@ -112,6 +112,8 @@ nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const
     // Without a copy the run is given a path that cannot be opened, and refuses it as such.
     nlohmann::json object = ExamineJson(copy.Path());
     object["file"] = name;
+    // The copy's time is not the bytes' own.
+    if (object["fileIdentity"].is_object()) object["fileIdentity"]["modified"] = nullptr;
     return object;
 }
 

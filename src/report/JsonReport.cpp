@@ -3,6 +3,7 @@
 #include "analysis/Evidence.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/IdentityJson.h"
 
 #include <variant>
 
@@ -84,6 +85,8 @@ nlohmann::json ExaminationJson(const Examination& examination) {
     }
     if (examination.analysis != nullptr) AddAnalysisJson(object, *examination.analysis);
     object["picture"] = PictureJson(examination.picture);
+    object["fileIdentity"] = FileIdentityJson(examination.path, IdentifyFile(examination.path));
+    object["tool"] = ToolJson();
     return object;
 }
 

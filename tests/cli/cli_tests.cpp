@@ -176,46 +176,56 @@ TEST(CommandLine, PrintsTheAnalysisForAPersonToRead) {
     EXPECT_TRUE(temp.LeftoverFiles().empty());
 }
 
-// Runs the command on a pseudo-terminal (util-linux `script`), as a person at a terminal would.
-std::optional<std::string> RunOnTerminal(const std::string& environment, const std::string& arguments) {
-    if (std::system("command -v script >/dev/null 2>&1") != 0) return std::nullopt;
-    std::string command = environment;
-    command += " script -qec \"";
-    command += PELLVANE_VALIDATE_EXE;
-    command += " " + arguments + "\" /dev/null";
-    return test::RunCommand(command);
-}
-
 TEST(CommandLine, ColoursOnATerminalUnlessNoColorIsSet) {
-    const std::optional<std::string> coloured = RunOnTerminal("", test::ShellQuoted(Sample()));
+    const std::optional<std::string> coloured = test::RunOnTerminal("", test::ShellQuoted(Sample()));
     if (!coloured) GTEST_SKIP() << "no `script` to provide a terminal";
     EXPECT_NE(coloured->find("\x1b[1m"), std::string::npos) << *coloured;
     EXPECT_NE(coloured->find("TRUST RATING"), std::string::npos);
-    const std::optional<std::string> plain = RunOnTerminal("NO_COLOR=1", test::ShellQuoted(Sample()));
+    const std::optional<std::string> plain = test::RunOnTerminal("NO_COLOR=1", test::ShellQuoted(Sample()));
     EXPECT_NE(plain->find("TRUST RATING"), std::string::npos);
     EXPECT_EQ(plain->find('\x1b'), std::string::npos);
 }
 
+// JPEG files are found by their first bytes whatever their names; files named as JPEG files are
+// examined even when damaged, so that they are refused with the reason; the rest is counted.
 TEST(CommandLine, FoldersAreSearchedForJpegFilesAtAnyDepth) {
     test::ScopedTempFolder temp;
     const std::filesystem::path root = temp.Input("photos");
     std::filesystem::create_directories(root / "trip" / "day 2");
-    for (const char* name : {"b.jpg", "trip/A.JPEG", "trip/day 2/c.Jpg", "trip/notes.txt", "trip/d.png"})
+    for (const char* name : {"b.jpg", "trip/A.JPEG", "trip/day 2/c.Jpg", "scan.jfif", "trip/d.JPE",
+                             "IMG_0001", "trip/renamed.png"})
         std::filesystem::copy_file(Sample(), root / name);
+    test::WriteFile(root / "trip/notes.txt", pellvane::ByteArray(100, 'x'));
+    test::WriteFile(root / "trip/e.png", test::Concat({{0x89, 'P', 'N', 'G'}, pellvane::ByteArray(60, 0)}));
+    test::WriteFile(root / "damaged.jpg", pellvane::ByteArray{0xFF, 0xD8, 0x00, 0x00});
     const ProcessRun run = RunValidate("--json '" + root.string() + "'", temp);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err; // the damaged file
     std::vector<std::string> files;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
         files.push_back(nlohmann::json::parse(line)["file"]);
-    const std::vector<std::string> expected = {(root / "b.jpg").string(), (root / "trip/A.JPEG").string(),
-                                               (root / "trip/day 2/c.Jpg").string()};
+    std::vector<std::string> expected;
+    for (const char* name : {"IMG_0001", "b.jpg", "damaged.jpg", "scan.jfif", "trip/A.JPEG", "trip/d.JPE",
+                             "trip/day 2/c.Jpg", "trip/renamed.png"})
+        expected.push_back((root / name).string());
     EXPECT_EQ(files, expected);
+    EXPECT_NE(run.err.find("damaged.jpg: Unsupported file format!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": 8 files examined (class 1: 7, refused: 1), 2 other files skipped\n"),
+              std::string::npos)
+        << run.err;
 
+    // Nothing to examine is a failure, and says so.
     std::filesystem::create_directories(temp.Input("empty"));
     const ProcessRun empty = RunValidate("'" + temp.Input("empty").string() + "'", temp);
+    EXPECT_EQ(empty.status, 1);
     EXPECT_TRUE(empty.out.empty());
-    EXPECT_NE(empty.err.find(": no .jpg or .jpeg files"), std::string::npos) << empty.err;
+    EXPECT_NE(empty.err.find("empty: no JPEG files\n"), std::string::npos) << empty.err;
+    std::filesystem::create_directories(temp.Input("texts"));
+    test::WriteFile(temp.Input("texts") / "notes.txt", pellvane::ByteArray(100, 'x'));
+    const ProcessRun texts = RunValidate("'" + temp.Input("texts").string() + "'", temp);
+    EXPECT_EQ(texts.status, 1);
+    EXPECT_NE(texts.err.find("texts: no JPEG files (1 other file skipped)\n"), std::string::npos)
+        << texts.err;
 }
 
 // A single file leaves a core spare, and its picture then decodes on a second thread while the

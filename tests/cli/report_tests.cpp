@@ -2,6 +2,7 @@
 // witnesses: sha256sum for the hashes, exiftool for a metadata-only edit, djpeg and cjpeg for a
 // re-saved copy.
 
+#include "cli/ValidateRun.h"
 #include "support/Commands.h"
 #include "support/TempFolder.h"
 
@@ -98,7 +99,103 @@ TEST(ReportCommands, ImageDataHashIsTheHashOfTheStreamBytesAndSurvivesAMetadataE
                  out),
         1);
     EXPECT_NE(ReadAll(out).find("different pictures"), std::string::npos) << ReadAll(out);
-    EXPECT_EQ(Validate("--same-picture " + ShellQuoted(original.string()) + " /no/such/file.jpg", out), 1);
+    EXPECT_EQ(Validate("--same-picture " + ShellQuoted(original.string()) + " /no/such/file.jpg", out), 2);
+    EXPECT_NE(ReadAll(out).find("/no/such/file.jpg: the file cannot be opened"), std::string::npos);
+
+    // The same answers as one JSON object.
+    const auto sameJson = [&](const fs::path& other) {
+        const std::string command = std::string(PELLVANE_VALIDATE_EXE) + " --json --same-picture " +
+                                    ShellQuoted(original.string()) + " " + ShellQuoted(other.string()) +
+                                    " >" + ShellQuoted(out.string()) + " 2>/dev/null";
+        const int raw = std::system(command.c_str());
+        return std::pair{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, nlohmann::json::parse(ReadAll(out))};
+    };
+    const auto [sameStatus, same] = sameJson(edited);
+    EXPECT_EQ(sameStatus, 0);
+    EXPECT_EQ(same.at("samePicture"), true);
+    EXPECT_EQ(same.at("files").at(1).at("file"), edited.string());
+    EXPECT_EQ(same.at("files").at(1).at("imageDataSha256"), codec.at("imageDataSha256"));
+    EXPECT_EQ(sameJson(resaved).second.at("samePicture"), false);
+    const auto [unreadableStatus, unreadable] = sameJson("/no/such/file.jpg");
+    EXPECT_EQ(unreadableStatus, 2);
+    EXPECT_TRUE(unreadable.at("samePicture").is_null());
+    EXPECT_EQ(unreadable.at("files").at(1).at("error"), "the file cannot be opened");
+    EXPECT_TRUE(unreadable.at("files").at(1).at("imageDataSha256").is_null());
+}
+
+// The JSON names the file as found, against sha256sum and md5sum, and the program's version.
+TEST(ReportCommands, JsonCarriesTheFilesSizeTimeAndHashesAndTheToolsVersion) {
+    test::ScopedTempFolder temp;
+    const fs::path photo = temp.Input("photo.jpg");
+    fs::copy_file(Sample(), photo);
+    test::RunCommand("touch -d '2021-03-04 05:06:07 UTC' " + ShellQuoted(photo.string()));
+    const nlohmann::json json = JsonOf(photo, temp);
+    const nlohmann::json& identity = json.at("fileIdentity");
+    EXPECT_EQ(identity.at("size"), fs::file_size(photo));
+    EXPECT_EQ(identity.at("modified"), "2021-03-04T05:06:07Z");
+    EXPECT_EQ(identity.at("sha256"), Sha256Sum(photo));
+    EXPECT_EQ(identity.at("md5"),
+              test::RunCommand("md5sum " + ShellQuoted(photo.string()) + " | cut -c1-32").substr(0, 32));
+    EXPECT_FALSE(json.at("tool").at("version").get<std::string>().empty());
+    const std::string gone = test::RunCommand(std::string(PELLVANE_VALIDATE_EXE) + " --json " +
+                                              ShellQuoted(temp.Input("gone.jpg").string()) + " 2>/dev/null");
+    EXPECT_TRUE(nlohmann::json::parse(gone).at("fileIdentity").is_null());
+}
+
+// No report stands for a file that cannot be opened: --report refuses with the reason, and
+// --report-dir writes the others' reports and an index without it.
+TEST(ReportCommands, NoReportIsWrittenForAFileThatCannotBeOpened) {
+    test::ScopedTempFolder temp;
+    const fs::path report = temp.Input("gone.html");
+    const fs::path missing = temp.Input("gone.jpg");
+    const fs::path out = temp.Input("out.txt");
+    EXPECT_EQ(Validate("--report " + ShellQuoted(report.string()) + " " + ShellQuoted(missing.string()), out),
+              1);
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_NE(ReadAll(out).find(report.string() + ": no report written: the photo cannot be read: "),
+              std::string::npos)
+        << ReadAll(out);
+
+    const fs::path folder = temp.Path() / "reports";
+    EXPECT_EQ(Validate("--report-dir " + ShellQuoted(folder.string()) + " " + ShellQuoted(Sample()) + " " +
+                           ShellQuoted(missing.string()),
+                       out),
+              1);
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"index.html", "sample.html"}));
+    EXPECT_EQ(ReadAll(folder / "index.html").find("gone"), std::string::npos);
+    EXPECT_NE(ReadAll(out).find("report written: " + (folder / "sample.html").string() + "\n"),
+              std::string::npos)
+        << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("index written: " + (folder / "index.html").string() + "\n"),
+              std::string::npos);
+}
+
+// A report named .pdf is printed by Chromium; without one it is refused with the reason, and
+// nothing is left under the name.
+TEST(ReportCommands, ReportNamedPdfIsPrintedOrRefusedWithTheReason) {
+    test::ScopedTempFolder temp;
+    const fs::path pdf = temp.Input("Sample Report.PDF");
+    const std::string arguments = "--report " + ShellQuoted(pdf.string()) + " " + ShellQuoted(Sample());
+    const test::ProcessRun without =
+        test::RunValidate(arguments, temp, "env -u PELLVANE_CHROMIUM PATH=/nonexistent");
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("a PDF report needs Chromium, which is not installed"), std::string::npos)
+        << without.err;
+    EXPECT_FALSE(fs::exists(pdf));
+
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium to print";
+    const test::ProcessRun printed = test::RunValidate(arguments, temp);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(printed.err, "pellvane-validate: report written: " + pdf.string() + "\n");
+    fs::resize_file(pdf, 10);
+    const test::ProcessRun again = test::RunValidate(arguments, temp);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+    EXPECT_EQ(fs::file_size(pdf), 10u);
 }
 
 TEST(ReportCommands, ReportHoldsTheHashesRowsAndClassAndIsNeverOverwrittenWithoutForce) {

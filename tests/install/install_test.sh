@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets: every promised
 # file, the installed command line giving the build's result from another working folder,
-# the desktop entry, metainfo, manual pages and bash completion passing their checkers, and
+# the desktop entry, metainfo, manual pages and bash completion passing their checkers and
+# naming the options --help names, and
 # the installed desktop program showing German captions from the installed translations.
 #
 #   install_test.sh BUILD_DIR PHOTO [CAPTION_PROBE]
@@ -125,6 +126,29 @@ completed=$(cd "$elsewhere" && bash -c '
     complete_words pellvane-validate photos/' _ "$completion")
 expected_completion=$'--segments\n1 2 4 8 16\nphotos/a.jpg photos/b.JPEG'
 [ "$completed" = "$expected_completion" ] || fail "bash completion gave: $completed"
+
+# --- the manual page and the completion name exactly the options --help names ---
+help_options=$("$prefix/bin/pellvane-validate" --help | sed -n 's/^  \(-[a-z],\)\?\(--[a-z-]*\).*/\2/p' | sort)
+man_options=$(MANWIDTH=200 man -l "$prefix/share/man/man1/pellvane-validate.1.gz" 2>/dev/null |
+    sed -n '/^OPTIONS/,/^EXIT STATUS/s/^       \(-[a-z], \)\?\(--[a-z-]*\).*/\2/p' | sort)
+completed_options=$(bash -c '
+    source "$1"
+    COMP_WORDS=(pellvane-validate --); COMP_CWORD=1; _pellvane_validate; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$completion" | sort)
+for option in --explain --report --report-dir --force --same-picture --csv --version; do
+    grep -qx -- "$option" <<<"$help_options" || fail "--help names no $option: $help_options"
+done
+[ "$man_options" = "$help_options" ] ||
+    fail "the manual page's options differ from --help's: $(diff <(echo "$help_options") <(echo "$man_options"))"
+[ "$completed_options" = "$help_options" ] ||
+    fail "the completion's options differ from --help's: $(diff <(echo "$help_options") <(echo "$completed_options"))"
+completed_values=$(cd "$elsewhere" && bash -c '
+    source "$1"
+    complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pellvane_validate; echo "[${COMPREPLY[*]}]"; }
+    complete_words pellvane-validate --report-dir ph
+    complete_words pellvane-validate --report photos/c
+    complete_words pellvane-validate --case ""' _ "$completion")
+[ "$completed_values" = $'[photos]\n[photos/c.png]\n[]' ] || fail "bash completion of option values gave: $completed_values"
 
 if [ -n "$probe" ]; then
     # --- the desktop entry and the metainfo pass their checkers ---

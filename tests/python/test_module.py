@@ -31,16 +31,24 @@ def test_analyze_equals_the_command_line_for_every_corpus_file(corpus, serial):
     assert any(result["openResult"] not in (0, 6) for result in serial if result["status"] == "analysed")
 
 
+def without_time(result):
+    """The result without the file's modification time, which bytes do not have."""
+    copy = dict(result)
+    if copy["fileIdentity"] is not None:
+        copy["fileIdentity"] = dict(copy["fileIdentity"], modified=None)
+    return copy
+
+
 def test_analyze_bytes_equals_analyze(corpus, serial):
     for path, expected in zip(corpus, serial):
         with open(path, "rb") as file:
             data = file.read()
-        assert pellvane.analyze_bytes(data, path) == expected, path
+        assert pellvane.analyze_bytes(data, path) == without_time(expected), path
     # Any bytes-like object does.
     data = pathlib.Path(SAMPLE).read_bytes()
     expected = serial[corpus.index(SAMPLE)]
-    assert pellvane.analyze_bytes(bytearray(data), SAMPLE) == expected
-    assert pellvane.analyze_bytes(memoryview(data), SAMPLE) == expected
+    assert pellvane.analyze_bytes(bytearray(data), SAMPLE) == without_time(expected)
+    assert pellvane.analyze_bytes(memoryview(data), SAMPLE) == without_time(expected)
 
 
 def test_analyze_takes_path_objects(serial, corpus):

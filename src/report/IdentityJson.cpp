@@ -1,0 +1,38 @@
+#include "report/IdentityJson.h"
+
+#include "report/BuildInfo.h"
+
+#include <array>
+#include <chrono>
+#include <ctime>
+
+namespace pellvane::report {
+
+std::string ModifiedTimeUtc(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return "";
+    const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(modified));
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+    std::tm utc{};
+    std::array<char, 32> text{};
+    if (gmtime_r(&seconds, &utc) == nullptr) return "";
+    return std::string(text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc));
+}
+
+nlohmann::json FileIdentityJson(const std::filesystem::path& path,
+                                const std::optional<FileIdentity>& identity) {
+    if (!identity) return nullptr;
+    const std::string modified = ModifiedTimeUtc(path);
+    return {{"size", identity->size},
+            {"modified", modified.empty() ? nlohmann::json(nullptr) : nlohmann::json(modified)},
+            {"sha256", identity->sha256},
+            {"md5", identity->md5}};
+}
+
+nlohmann::json ToolJson() {
+    return {{"name", "Pellvane Photo Validator"}, {"version", kProgramVersion}, {"build", kProgramBuild}};
+}
+
+} // namespace pellvane::report

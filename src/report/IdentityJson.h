@@ -1,0 +1,24 @@
+#pragma once
+// What identifies an examination beside its results: the examined file as it was found and
+// the program that examined it ("fileIdentity" and "tool" of docs/report-format.md).
+
+#include "report/Digest.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace pellvane::report {
+
+// The file's modification time in UTC as ISO 8601 ("2024-05-01T09:30:00Z"); "" when unknown.
+std::string ModifiedTimeUtc(const std::filesystem::path& path);
+
+// {"size", "modified", "sha256", "md5"}; null when the file could not be read.
+nlohmann::json FileIdentityJson(const std::filesystem::path& path,
+                                const std::optional<FileIdentity>& identity);
+
+// {"name", "version", "build"} of this program, alike in every front end.
+nlohmann::json ToolJson();
+
+} // namespace pellvane::report
