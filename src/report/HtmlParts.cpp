@@ -113,7 +113,10 @@ th{background:#eef}table.facts td:first-child{width:16em;font-weight:bold}
 .class-title{font-size:1.5em;font-weight:bold;margin:0}.message{font-weight:bold}.legacy{color:#b71c1c}
 .results td.caption{font-weight:bold;width:14em}.status{width:8em;font-weight:bold}
 .level1{color:#b71c1c}.level2{color:#d84315}.level3{color:#ef6c00}.level4{color:#827717}.level5{color:#2e7d32}
-ul.evidence{margin:0;padding-left:1.2em}
+ul.evidence{margin:0;padding-left:1.2em}ul.evidence.marked{list-style:none;padding-left:0}
+ul.evidence.marked li{padding-left:1.2em;text-indent:-1.2em}li.deciding{font-weight:bold}
+nav.contents ol{columns:2;margin:.3em 0}code.raw{font-size:.8em;color:#666;font-weight:normal}
+.refusal{font-weight:bold;font-size:1.2em}
 .pictures{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start}
 figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fff;max-width:100%}
 figure img{display:block;max-width:100%;height:auto}figcaption{font-size:.9em;margin-top:.3em;max-width:40em}
@@ -121,15 +124,14 @@ figure img{display:block;max-width:100%;height:auto}figcaption{font-size:.9em;ma
 pre{font-size:8.5pt;white-space:pre-wrap;word-break:break-all;background:#f6f6f6;padding:.5em}
 summary{cursor:pointer;font-weight:bold;margin:.5em 0}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-@page{size:A4;margin:15mm}
+@page{size:A4;margin:15mm 15mm 18mm;@bottom-right{content:counter(page) " / " counter(pages);font-size:9pt;color:#555}}
 @media print{
 body{margin:0;max-width:none;font-size:10pt}
 table.facts td:first-child{width:11em}.hash{font-size:8.5pt;white-space:nowrap}
-section.page{break-before:page}
+section.page{break-before:page}nav.contents a{color:inherit;text-decoration:none}
 tr,figure,.rating,li,svg{break-inside:avoid}
 thead{display:table-header-group}h2{break-after:avoid}
-details::details-content{content-visibility:visible;display:block}
-summary{list-style:none}
+details:not([open]){display:none}
 }
 )css";
 
@@ -220,8 +222,7 @@ std::optional<Fact::Value> FactValue(const Finding& finding, std::string_view na
 }
 
 std::string HistogramSection(const cHistogram* histogram) {
-    std::string html =
-        "<section class=\"page\" id=\"histogram\"><h2>" + T("Report.Histogram", "Histograms") + "</h2>";
+    std::string html = "<section id=\"histogram\"><h2>" + T("Report.Histogram", "Histograms") + "</h2>";
     if (histogram == nullptr || !histogram->IsHistogramLoaded())
         return html + "<p>" +
                T("Report.Histogram.None", "The picture was not decoded; there is no histogram.") +
@@ -253,9 +254,8 @@ std::string DocumentStart(const std::string& title, const std::string& product) 
 }
 
 std::string DocumentEnd() {
-    // Collapsed sections are opened for printing, so that paper holds everything.
-    return "<script>addEventListener('beforeprint',function(){document.querySelectorAll('details')"
-           ".forEach(function(d){d.open=true;});});</script></body></html>\n";
+    // The listings stay collapsed, and off paper, unless the reader opens them.
+    return "</body></html>\n";
 }
 
 } // namespace pellvane::report
