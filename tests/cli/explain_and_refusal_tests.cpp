@@ -132,5 +132,23 @@ TEST(Explain, OnlyTheFindingThatDecidedTheRowIsMarkedAsDeciding) {
     }
 }
 
+// The report written for a photo shows the codec's facts under readable names, the JSON key
+// beside each, and coded values with their meaning.
+TEST(ReportFile, CodecFactsHaveReadableNamesWithTheirKeysBeside) {
+    test::ScopedTempFolder temp;
+    const std::string report = temp.Input("nikon.html").string();
+    ASSERT_EQ(
+        RunValidate("--report " + test::ShellQuoted(report) + " " + test::ShellQuoted(kNikon), temp).status,
+        0);
+    std::ifstream in(report);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<td>File type <code class=\"raw\">fileType</code></td><td>JPEG (0)</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<code class=\"raw\">makerNoteByteOrder</code></td><td>big-endian, MM (1)</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<code class=\"raw\">arotCount</code></td><td>0</td>"), std::string::npos);
+    EXPECT_EQ(html.find("<td class=\"mono\">"), std::string::npos);
+}
+
 } // namespace
 } // namespace pellvane
