@@ -102,7 +102,7 @@ std::string BreaksText(const std::vector<int32_t>& breaks) {
 }
 
 const char* kStyles = R"css(
-body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:11pt;color:#222;margin:2em auto;max-width:60em;padding:0 1em}
+body{font-family:"DejaVu Sans","Noto Sans CJK SC","WenQuanYi Micro Hei",Arial,sans-serif;font-size:11pt;color:#222;margin:2em auto;max-width:60em;padding:0 1em}
 header{border-bottom:3px solid #345;margin-bottom:1em}header p{margin:.2em 0;color:#555}
 h1{font-size:1.6em;margin:.2em 0}h2{font-size:1.25em;border-bottom:1px solid #bbb;padding-bottom:.2em;margin-top:1.6em}
 table{border-collapse:collapse;width:100%}td,th{border:1px solid #ccc;padding:.3em .5em;vertical-align:top;text-align:left}
