@@ -187,7 +187,8 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
 // The sentences of the codec's integrity rules: MakerNote identification and originality,
 // previews, the thumbnail and the MPF index.
 constexpr std::array kCodecSentences = std::to_array<EvidenceSentence>({
-    {"makernote.none-read", "No MakerNote was read."},
+    {"makernote.none-read",
+     "To begin with, no MakerNote counts as the camera's own: one must first be read and identified."},
     {"makernote.not-processed", "The MakerNote was not processed."},
     {"makernote.set-by-writer", "The MakerNote's originality was set by the program writing the file."},
     {"makernote.header-agrees-with-make", "The MakerNote's header names {headerMaker}, which agrees with the "
@@ -259,6 +260,7 @@ constexpr std::array kCodecSentences = std::to_array<EvidenceSentence>({
 
     {"mpf.none-read", "No Multi-Picture Format segment was read."},
     {"mpf.not-parsed", "The Multi-Picture Format segment was not read."},
+    {"mpf.not-parsed.none", "The file has no Multi-Picture Format segment."},
     {"mpf.set-by-writer", "The MPF validity was set by the program writing the file."},
     {"mpf.byte-order-unknown", "The MPF segment's byte order mark is unknown ({firstByte} {secondByte})."},
     {"mpf.header-read", "The MPF header was read."},
@@ -290,6 +292,9 @@ const std::vector<EvidenceSentence>& AllSentences() {
 // rule's own.
 std::string Wording(const Finding& finding) {
     for (const Fact& fact : finding.facts) {
+        if (finding.rule == "mpf.not-parsed" && fact.name == "segmentIndex" &&
+            std::get_if<int64_t>(&fact.value) != nullptr && std::get<int64_t>(fact.value) < 0)
+            return "none";
         const auto* text = std::get_if<std::string>(&fact.value);
         if (text == nullptr) continue;
         if (fact.name == "later") return *text;

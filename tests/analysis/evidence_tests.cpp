@@ -110,6 +110,10 @@ TEST(Evidence, TheWordingFollowsWhatTheRuleFound) {
          "There is no table of camera signatures for this file, which names no maker: the signature is "
          "unknown "
          "to the table, which is not the same as incompatible."},
+        {NoteFinding("mpf.not-parsed").With("segmentIndex", -1).With("fileType", 0),
+         "The file has no Multi-Picture Format segment."},
+        {NoteFinding("mpf.not-parsed").With("segmentIndex", 3).With("fileType", 2),
+         "The Multi-Picture Format segment was not read."},
         {NoteFinding("signature.maker-without-tables").With("maker", "Leica"),
          "There is no table of camera signatures for Leica: the signature is unknown to the table, which is "
          "not "
