@@ -127,11 +127,12 @@ summary{cursor:pointer;font-weight:bold;margin:.5em 0}
 @page{size:A4;margin:15mm 15mm 18mm;@bottom-right{content:counter(page) " / " counter(pages);font-size:9pt;color:#555}}
 @media print{
 body{margin:0;max-width:none;font-size:10pt}
+td,th{padding:.15em .4em}h2{margin-top:1.1em}nav.contents ol{columns:3}header{margin-bottom:.5em}
 table.facts td:first-child{width:11em}.hash{font-size:8.5pt;white-space:nowrap}
 section.page{break-before:page}nav.contents a{color:inherit;text-decoration:none}
 tr,figure,.rating,li,svg{break-inside:avoid}
 thead{display:table-header-group}h2{break-after:avoid}
-details:not([open]){display:none}
+details:not([open]){display:none}#codec:not(:has(details[open])){display:none}
 }
 )css";
 
