@@ -37,11 +37,14 @@ std::string Ascii(std::span<const uint8_t> bytes) {
     return Cleaned(std::string(bytes.begin(), bytes.end()));
 }
 
-// Version 2 'desc' (textDescriptionType): a count, then that many ASCII bytes.
+// Version 2 'desc' (textDescriptionType): a count, then that many ASCII bytes; a profile cut
+// short keeps what it holds of them.
 std::string TextDescription(const cByteReader& reader, int64_t at) {
     const auto count = reader.U32(at + 8, kBigEndian);
-    if (!count) return "";
-    return Ascii(reader.Slice(at + 12, std::min<int64_t>(*count, kLongestText)));
+    if (!count || !reader.Has(at + 12, 0)) return "";
+    const int64_t held =
+        std::min<int64_t>({*count, static_cast<int64_t>(kLongestText), reader.Size() - (at + 12)});
+    return Ascii(reader.Slice(at + 12, held));
 }
 
 // Version 4 'mluc' (multiLocalizedUnicodeType): the first record's UTF-16 text, its ASCII kept.
