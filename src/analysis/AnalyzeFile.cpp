@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "analysis/RefusalReason.h"
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
 #include "analysis/checks/Checks.h"
@@ -413,6 +414,7 @@ AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>&
         else
             AnalyzeInTurn(path, codec, settings, observer, report);
     }
+    if (report.refused) report.refusalReason = RefusalReasonOf(path, report);
     observer.WorkingLabel(WindowText("Window.Main.Working", "Please wait while we analyze the file..."));
     return report;
 }

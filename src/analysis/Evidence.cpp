@@ -26,6 +26,9 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
     {"signature.maker-without-tables", "There is no table of camera signatures for {maker}: the signature is "
                                        "unknown to the table, which is not "
                                        "the same as incompatible."},
+    {"signature.maker-without-tables.no-maker", "There is no table of camera signatures for this file, which "
+                                                "names no maker: the signature is unknown to "
+                                                "the table, which is not the same as incompatible."},
 
     {"makernote.maker-without-rules",
      "The maker has no MakerNote rules; MakerNote present: {makerNotePresent}, EXIF present: {exifPresent}."},
@@ -44,17 +47,22 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
     {"makernote.not-original",
      "The MakerNote is not the camera's own; the camera's own tables: {signatureMatched}."},
     {"makernote.no-entries", "The MakerNote holds no entries."},
-    {"makernote.original", "The MakerNote is the camera's own and holds {entries} entries."},
+    {"makernote.original", "The MakerNote ({length} bytes at offset {offset}) is the camera's own and holds "
+                           "{entries} entries."},
     {"makernote.canon-short-serial",
      "The Canon serial entry has {serialLength} characters where cameras write at least {minimumLength}; "
      "EOS model: {eos}."},
 
     {"exif-format.no-exif", "The file has no EXIF data."},
-    {"exif-format.exif-only", "The EXIF segment is there and no JFIF segment was added beside it."},
+    {"exif-format.exif-only",
+     "The EXIF segment is there (at byte {exifOffset}) and no JFIF segment was added beside it."},
     {"exif-format.jfif-beside-camera-tables",
-     "A JFIF segment stands beside the EXIF data, but the tables are the camera's own."},
-    {"exif-format.jfif-huawei", "A JFIF segment stands beside the EXIF data, as Huawei phones write it."},
-    {"exif-format.jfif-added", "A JFIF segment was added beside the EXIF data."},
+     "A JFIF segment (at byte {jfifOffset}) stands beside the EXIF data "
+     "(at byte {exifOffset}), but the tables are the camera's own."},
+    {"exif-format.jfif-huawei", "A JFIF segment (at byte {jfifOffset}) stands beside the EXIF data (at byte "
+                                "{exifOffset}), as Huawei phones write it."},
+    {"exif-format.jfif-added",
+     "A JFIF segment (at byte {jfifOffset}) was added beside the EXIF data (at byte {exifOffset})."},
 
     {"image-size.square-or-below-640", "The picture is {width} x {height} pixels ({source}): square, or "
                                        "under {smallestPlausibleSide} pixels on "
@@ -64,7 +72,8 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
 
     {"software.editor-named", "The metadata names the editing software \"{software}\"."},
     {"software.icc-profile",
-     "No editor is named, but the file carries an ICC profile of the kind editors add."},
+     "No editor is named, but the file carries an ICC profile of the kind editors add "
+     "(description \"{description}\", creator \"{creator}\")."},
     {"software.no-editor-named", "The metadata names no known editing software."},
     {"software.not-a-known-editor", "{where} names \"{name}\", which is not a known editor."},
 
@@ -105,10 +114,29 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
      "green "
      "{green}, blue {blue}; fewer than {passBelow} pass) at the threshold {threshold}."},
 
-    {"internal.file-time-against-digitized", "File time {fileTime} against digitizing time {digitized}: "
-                                             "{hoursApart} hours apart (limit {limitHours})."},
-    {"internal.capture-time-against-gps", "Capture time {captureTime} against GPS time {gpsTime} (UTC): "
-                                          "{hoursApart} hours apart (limit {limitHours})."},
+    {"internal.file-time-against-digitized",
+     "File time {fileTime} against digitizing time {digitized}: not both can be read as dates."},
+    {"internal.file-time-against-digitized.file-time",
+     "File time {fileTime} against digitizing time {digitized}: the file time is {hoursApart} hours later "
+     "(limit {limitHours})."},
+    {"internal.file-time-against-digitized.digitized",
+     "File time {fileTime} against digitizing time {digitized}: the digitizing time is {hoursApart} hours "
+     "later (limit {limitHours})."},
+    {"internal.file-time-against-digitized.neither",
+     "File time {fileTime} against digitizing time {digitized}: both fall within the same hour (limit "
+     "{limitHours} hours)."},
+    {"internal.capture-time-against-gps",
+     "Capture time {captureTime} against GPS time {gpsTime} (UTC): {hoursApart} hours apart (limit "
+     "{limitHours})."},
+    {"internal.capture-time-against-gps.capture-time",
+     "Capture time {captureTime} against GPS time {gpsTime} (UTC): the capture time is {hoursApart} hours "
+     "later (limit {limitHours})."},
+    {"internal.capture-time-against-gps.gps-time",
+     "Capture time {captureTime} against GPS time {gpsTime} (UTC): the GPS time is {hoursApart} hours later "
+     "(limit {limitHours})."},
+    {"internal.capture-time-against-gps.neither",
+     "Capture time {captureTime} against GPS time {gpsTime} (UTC): both fall within the same hour (limit "
+     "{limitHours} hours)."},
     {"internal.nikon-iso", "Nikon's own ISO value {makerNoteIso} against the EXIF ISO value {exifIso}."},
     {"internal.nikon-data-size",
      "Nikon recorded {recorded} bytes of image data; the file holds {imageData}."},
@@ -159,7 +187,8 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
 // The sentences of the codec's integrity rules: MakerNote identification and originality,
 // previews, the thumbnail and the MPF index.
 constexpr std::array kCodecSentences = std::to_array<EvidenceSentence>({
-    {"makernote.none-read", "No MakerNote was read."},
+    {"makernote.none-read",
+     "To begin with, no MakerNote counts as the camera's own: one must first be read and identified."},
     {"makernote.not-processed", "The MakerNote was not processed."},
     {"makernote.set-by-writer", "The MakerNote's originality was set by the program writing the file."},
     {"makernote.header-agrees-with-make", "The MakerNote's header names {headerMaker}, which agrees with the "
@@ -217,7 +246,8 @@ constexpr std::array kCodecSentences = std::to_array<EvidenceSentence>({
     {"makernote.sony-preview-found",
      "The Sony preview was found {shift} bytes from its recorded position {recordedPosition}."},
 
-    {"thumbnail.none-extracted", "No thumbnail was extracted."},
+    {"thumbnail.none-extracted",
+     "To begin with, no thumbnail counts as valid: one must first be extracted and decode."},
     {"thumbnail.not-extracted",
      "The thumbnail ({thumbnailSize} bytes at {thumbnailOffset}) was not extracted."},
     {"thumbnail.outside-file",
@@ -230,6 +260,7 @@ constexpr std::array kCodecSentences = std::to_array<EvidenceSentence>({
 
     {"mpf.none-read", "No Multi-Picture Format segment was read."},
     {"mpf.not-parsed", "The Multi-Picture Format segment was not read."},
+    {"mpf.not-parsed.none", "The file has no Multi-Picture Format segment."},
     {"mpf.set-by-writer", "The MPF validity was set by the program writing the file."},
     {"mpf.byte-order-unknown", "The MPF segment's byte order mark is unknown ({firstByte} {secondByte})."},
     {"mpf.header-read", "The MPF header was read."},
@@ -254,6 +285,23 @@ const std::vector<EvidenceSentence>& AllSentences() {
         return sentences;
     }();
     return all;
+}
+
+// Rules whose sentence depends on what they found: the wording's name, appended to the rule
+// ("internal.file-time-against-digitized.digitized"), names the sentence to use; "" keeps the
+// rule's own.
+std::string Wording(const Finding& finding) {
+    for (const Fact& fact : finding.facts) {
+        if (finding.rule == "mpf.not-parsed" && fact.name == "segmentIndex" &&
+            std::get_if<int64_t>(&fact.value) != nullptr && std::get<int64_t>(fact.value) < 0)
+            return "none";
+        const auto* text = std::get_if<std::string>(&fact.value);
+        if (text == nullptr) continue;
+        if (fact.name == "later") return *text;
+        if (fact.name == "maker" && finding.rule == "signature.maker-without-tables" && text->empty())
+            return "no-maker";
+    }
+    return "";
 }
 
 std::string_view EnglishSentence(std::string_view rule) {
@@ -321,9 +369,13 @@ std::string FactText(const Fact::Value& value) {
 }
 
 std::string EvidenceText(const Finding& finding) {
-    const std::string_view english = EnglishSentence(finding.rule);
+    std::string rule = finding.rule;
+    if (const std::string wording = Wording(finding);
+        !wording.empty() && !EnglishSentence(rule + "." + wording).empty())
+        rule += "." + wording;
+    const std::string_view english = EnglishSentence(rule);
     if (english.empty()) return PlainListing(finding);
-    const std::string sentence = GetText("Evidence", "Evidence." + finding.rule, english);
+    const std::string sentence = GetText("Evidence", "Evidence." + rule, english);
     return FillIn(sentence, finding);
 }
 

@@ -13,6 +13,8 @@
 namespace pellvane {
 
 struct EvidenceSentence {
+    // The rule's identifier; for a rule worded by what it found, followed by "." and the
+    // wording's name ("internal.file-time-against-digitized.digitized").
     std::string_view rule;
     std::string_view english;
 };

@@ -1,8 +1,8 @@
 #include "cli/AnalysisOutput.h"
 
-#include "analysis/Evidence.h"
 #include "report/CodecListing.h"
 #include "report/JsonReport.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 #include <sstream>
@@ -46,17 +46,19 @@ std::string_view ClassColour(int16_t ratingClass) {
     return ratingClass <= 2 ? kRed : kGreen;
 }
 
-// A row's evidence, one finding a line under the row, coloured like the row; the finding that
-// set a status is marked with it.
-std::string EvidenceLines(const ResultRow& row, bool colour) {
-    std::string lines;
-    for (const Finding& finding : row.findings) {
-        const std::string_view style = finding.status ? LevelColour(*finding.status) : std::string_view();
-        const std::string bullet = finding.status ? "* " : "- ";
-        lines += "      " +
-                 Painted(bullet + Printable(EvidenceText(finding)), style, colour && finding.status) + "\n";
+// A row's evidence, one finding a line under the row, marked as the report library marks it
+// (the deciding finding behind an arrow); on a terminal a finding that sets a status is also
+// coloured like it.
+std::string EvidenceText(const ResultRow& row, bool colour) {
+    const std::vector<EvidenceLine> lines = EvidenceLines(row);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<int16_t>& status = row.findings[i].status;
+        const std::string line = MarkedEvidence({Printable(lines[i].text), lines[i].deciding});
+        text += "      " +
+                Painted(line, status ? LevelColour(*status) : std::string_view(), colour && status) + "\n";
     }
-    return lines;
+    return text;
 }
 
 } // namespace
@@ -75,7 +77,7 @@ std::string AnalysisText(const AnalysisReport& report, bool colour, bool explain
     for (const ResultRow& row : report.rows) {
         out << "  " << row.caption << std::string(width - row.caption.size() + 3, ' ')
             << Painted(row.word, LevelColour(row.level), colour) << "\n";
-        if (explain) out << EvidenceLines(row, colour);
+        if (explain) out << EvidenceText(row, colour);
     }
     out << "  "
         << Painted("TRUST RATING: " + report.title,

@@ -89,6 +89,8 @@ class IExifCodec {
     virtual int16_t MarkerCount() const = 0;
     virtual int16_t MarkerNo(int32_t index) const = 0;
     virtual int32_t MarkerSize(int32_t index) const = 0;
+    // Where the segment's marker stands in the file, so that evidence can say where it looked.
+    virtual int32_t MarkerPointer(int32_t index) const = 0;
     virtual int32_t MarkerOperation(int32_t index) const = 0;
     virtual ByteArray MarkerData(int32_t index) const = 0;
     virtual bool XMPExisted(bool excludeDeleted = false) const = 0;

@@ -54,7 +54,7 @@ class cExifCodec final : public IExifCodec {
     std::string MarkerName(int32_t i) const { return Marker(i).name; }
     std::string MarkerIndentifier(int32_t i) const { return Marker(i).identifier; }
     int32_t MarkerSize(int32_t i) const override { return Marker(i).size; }
-    int32_t MarkerPointer(int32_t i) const { return Marker(i).pointer; }
+    int32_t MarkerPointer(int32_t i) const override { return Marker(i).pointer; }
     int32_t MarkerOperation(int32_t i) const override { return Marker(i).operation; }
     ByteArray MarkerData(int32_t i) const override { return Marker(i).data; }
     void SetMarkerData(int32_t i, ByteArray data);

@@ -44,6 +44,19 @@ class cTemporaryCopy {
     std::string path_;
 };
 
+// Why a file was not examined fully, as the command line names it: the refusal with its reason
+// in plain words, or what the codec could not read. A file that cannot even be opened is named
+// as such rather than as an unknown format.
+std::string ExaminationProblem(const AnalysisReport& analysis, int32_t openResult) {
+    if (!analysis.refused) return OpenFailureReason(openResult);
+    // The reason is then "cannot be opened: " and the system's words.
+    if (openResult == kOpenCannotOpen)
+        return analysis.refusalReason.empty() ? OpenFailureReason(openResult)
+                                              : "the file " + analysis.refusalReason;
+    if (analysis.refusalReason.empty()) return analysis.refusal;
+    return analysis.refusal + " (" + analysis.refusalReason + ")";
+}
+
 } // namespace
 
 cExaminer::cExaminer() {
@@ -90,10 +103,7 @@ FileExamination cExaminer::ExamineFully(const std::string& path, Wanted wanted) 
 
     // A refused file was not opened by the run; the codec's facts are still reported.
     result.openResult = analysis.refused ? exifCodec_->OpenFile(path) : analysis.openResult;
-    // A file that cannot even be opened is named as such rather than as an unknown format.
-    result.reason = analysis.refused && result.openResult != kOpenCannotOpen
-                        ? analysis.refusal
-                        : OpenFailureReason(result.openResult);
+    result.reason = ExaminationProblem(analysis, result.openResult);
     result.picture = recorder.summary;
     result.histogram = recorder.histogram;
     if (wanted.json)

@@ -102,7 +102,7 @@ std::string BreaksText(const std::vector<int32_t>& breaks) {
 }
 
 const char* kStyles = R"css(
-body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:11pt;color:#222;margin:2em auto;max-width:60em;padding:0 1em}
+body{font-family:"DejaVu Sans","Noto Sans CJK SC","WenQuanYi Micro Hei",Arial,sans-serif;font-size:11pt;color:#222;margin:2em auto;max-width:60em;padding:0 1em}
 header{border-bottom:3px solid #345;margin-bottom:1em}header p{margin:.2em 0;color:#555}
 h1{font-size:1.6em;margin:.2em 0}h2{font-size:1.25em;border-bottom:1px solid #bbb;padding-bottom:.2em;margin-top:1.6em}
 table{border-collapse:collapse;width:100%}td,th{border:1px solid #ccc;padding:.3em .5em;vertical-align:top;text-align:left}
@@ -113,7 +113,10 @@ th{background:#eef}table.facts td:first-child{width:16em;font-weight:bold}
 .class-title{font-size:1.5em;font-weight:bold;margin:0}.message{font-weight:bold}.legacy{color:#b71c1c}
 .results td.caption{font-weight:bold;width:14em}.status{width:8em;font-weight:bold}
 .level1{color:#b71c1c}.level2{color:#d84315}.level3{color:#ef6c00}.level4{color:#827717}.level5{color:#2e7d32}
-ul.evidence{margin:0;padding-left:1.2em}
+ul.evidence{margin:0;padding-left:1.2em}ul.evidence.marked{list-style:none;padding-left:0}
+ul.evidence.marked li{padding-left:1.2em;text-indent:-1.2em}li.deciding{font-weight:bold}
+nav.contents ol{columns:2;margin:.3em 0}code.raw{font-size:.8em;color:#666;font-weight:normal}
+.refusal{font-weight:bold;font-size:1.2em}
 .pictures{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start}
 figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fff;max-width:100%}
 figure img{display:block;max-width:100%;height:auto}figcaption{font-size:.9em;margin-top:.3em;max-width:40em}
@@ -121,15 +124,15 @@ figure img{display:block;max-width:100%;height:auto}figcaption{font-size:.9em;ma
 pre{font-size:8.5pt;white-space:pre-wrap;word-break:break-all;background:#f6f6f6;padding:.5em}
 summary{cursor:pointer;font-weight:bold;margin:.5em 0}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-@page{size:A4;margin:15mm}
+@page{size:A4;margin:15mm 15mm 18mm;@bottom-right{content:counter(page) " / " counter(pages);font-size:9pt;color:#555}}
 @media print{
 body{margin:0;max-width:none;font-size:10pt}
+td,th{padding:.15em .4em}h2{margin-top:1.1em}nav.contents ol{columns:3}header{margin-bottom:.5em}
 table.facts td:first-child{width:11em}.hash{font-size:8.5pt;white-space:nowrap}
-section.page{break-before:page}
+section.page{break-before:page}nav.contents a{color:inherit;text-decoration:none}
 tr,figure,.rating,li,svg{break-inside:avoid}
 thead{display:table-header-group}h2{break-after:avoid}
-details::details-content{content-visibility:visible;display:block}
-summary{list-style:none}
+details:not([open]){display:none}#codec:not(:has(details[open])){display:none}
 }
 )css";
 
@@ -220,8 +223,7 @@ std::optional<Fact::Value> FactValue(const Finding& finding, std::string_view na
 }
 
 std::string HistogramSection(const cHistogram* histogram) {
-    std::string html =
-        "<section class=\"page\" id=\"histogram\"><h2>" + T("Report.Histogram", "Histograms") + "</h2>";
+    std::string html = "<section id=\"histogram\"><h2>" + T("Report.Histogram", "Histograms") + "</h2>";
     if (histogram == nullptr || !histogram->IsHistogramLoaded())
         return html + "<p>" +
                T("Report.Histogram.None", "The picture was not decoded; there is no histogram.") +
@@ -253,9 +255,8 @@ std::string DocumentStart(const std::string& title, const std::string& product) 
 }
 
 std::string DocumentEnd() {
-    // Collapsed sections are opened for printing, so that paper holds everything.
-    return "<script>addEventListener('beforeprint',function(){document.querySelectorAll('details')"
-           ".forEach(function(d){d.open=true;});});</script></body></html>\n";
+    // The listings stay collapsed, and off paper, unless the reader opens them.
+    return "</body></html>\n";
 }
 
 } // namespace pellvane::report

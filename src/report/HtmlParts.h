@@ -38,8 +38,8 @@ std::optional<Fact::Value> FactValue(const Finding& finding, std::string_view na
 // marked; a sentence instead when there is no histogram.
 std::string HistogramSection(const cHistogram* histogram);
 
-// The document around the sections: the inline styles (screen and print), the title and the
-// script that opens the collapsed sections before printing.
+// The document around the sections: the inline styles (screen and print, with page numbers;
+// collapsed listings are left off paper) and the title.
 std::string DocumentStart(const std::string& title, const std::string& product);
 std::string DocumentEnd();
 

@@ -5,13 +5,19 @@
 #include "base/Text.h"
 #include "imaging/JpegEncoder.h"
 #include "report/BuildInfo.h"
+#include "report/CodecFactsTable.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
+#include "report/ReportText.h"
 
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -44,8 +50,13 @@ std::string ClassPicture(int16_t ratingClass) {
 std::string VerdictSection(const AnalysisReport& analysis) {
     std::string html =
         "<section class=\"verdict\" id=\"verdict\"><h2>" + T("Report.Verdict", "Verdict") + "</h2>";
-    if (analysis.refused)
-        return html + "<p class=\"refusal\">" + HtmlEscape(analysis.refusal) + "</p></section>";
+    if (analysis.refused) {
+        html += "<p class=\"refusal\">" + HtmlEscape(analysis.refusal) + "</p>";
+        if (!analysis.refusalReason.empty())
+            html += "<p class=\"refusal-reason\">" + T("Report.Verdict.Reason", "Why") + ": " +
+                    HtmlEscape(analysis.refusalReason) + "</p>";
+        return html + "</section>";
+    }
     html += "<div class=\"rating\"><div class=\"swatch\" style=\"background:" + ColourHex(analysis.colour) +
             "\">" + ClassPicture(analysis.ratingClass) + "</div><div><p class=\"class-title\" data-class=\"" +
             std::to_string(analysis.ratingClass) + "\">" + HtmlEscape(analysis.title) + "</p><p>" +
@@ -75,6 +86,9 @@ std::string IdentitySection(const Examination& examination) {
         "<section id=\"identity\"><h2>" + T("Report.File", "Examined file") + "</h2><table class=\"facts\">";
     html += FactRow(T("Report.File.Name", "Name"), path.filename().string());
     html += FactRow(T("Report.File.Path", "Path as given"), examination.path);
+    std::error_code absoluteError;
+    const fs::path absolute = fs::absolute(path, absoluteError).lexically_normal();
+    html += FactRow(T("Report.File.AbsolutePath", "Absolute path"), absoluteError ? "—" : absolute.string());
     html += FactRow(T("Report.File.Size", "Size in bytes"), identity ? std::to_string(identity->size) : "—");
     html += FactRow(T("Report.File.Modified", "Modified"), modifiedText);
     html += FactRow("SHA-256", identity ? identity->sha256 : "—", "hash");
@@ -88,6 +102,31 @@ std::string IdentitySection(const Examination& examination) {
     return html;
 }
 
+std::string HostName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) return "—";
+    return name.data();
+}
+
+std::string UserName() {
+    if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)
+        return entry->pw_name;
+    const char* name = std::getenv("USER");
+    return name != nullptr ? name : "—";
+}
+
+// The case the examination belongs to, as the examiner named it; nothing when no field is given.
+std::string CaseSection(const CaseDetails& details) {
+    if (details == CaseDetails{}) return "";
+    std::string html =
+        "<section id=\"case\"><h2>" + T("Report.Case", "Case") + "</h2><table class=\"facts\">";
+    if (!details.caseNumber.empty())
+        html += FactRow(T("Report.Case.Number", "Case number"), details.caseNumber);
+    if (!details.exhibit.empty()) html += FactRow(T("Report.Case.Exhibit", "Exhibit"), details.exhibit);
+    if (!details.examiner.empty()) html += FactRow(T("Report.Case.Examiner", "Examiner"), details.examiner);
+    return html + "</table></section>";
+}
+
 std::string ToolSection(const ToolInfo& tool, std::chrono::system_clock::time_point analysedAt) {
     std::string html =
         "<section id=\"tool\"><h2>" + T("Report.Tool", "Examination") + "</h2><table class=\"facts\">";
@@ -95,6 +134,8 @@ std::string ToolSection(const ToolInfo& tool, std::chrono::system_clock::time_po
     html += FactRow(T("Report.Tool.Version", "Version"), tool.version);
     html += FactRow(T("Report.Tool.Build", "Build"), tool.build);
     html += FactRow(T("Report.Tool.System", "Operating system"), tool.system);
+    html += FactRow(T("Report.Tool.Host", "Computer"), HostName());
+    html += FactRow(T("Report.Tool.User", "User"), UserName());
     html += FactRow(T("Report.Tool.TimeUtc", "Analysed (UTC)"), TimeText(analysedAt, true));
     html += FactRow(T("Report.Tool.TimeLocal", "Analysed (local time)"), TimeText(analysedAt));
     html += FactRow(T("Report.Tool.EditorVersion", "Metadata editor version setting"),
@@ -115,6 +156,16 @@ std::string EvidenceList(const Findings& findings) {
     return html + "</ul>";
 }
 
+// A row's evidence, the finding that decided it marked as every text form marks it.
+std::string RowEvidenceList(const ResultRow& row) {
+    const std::vector<EvidenceLine> lines = EvidenceLines(row);
+    std::string html = "<ul class=\"evidence marked\">";
+    for (size_t i = 0; i < lines.size(); ++i)
+        html += "<li" + std::string(lines[i].deciding ? " class=\"deciding\"" : "") + " data-rule=\"" +
+                HtmlEscape(row.findings[i].rule) + "\">" + HtmlEscape(MarkedEvidence(lines[i])) + "</li>";
+    return html + "</ul>";
+}
+
 std::string ResultsSection(const AnalysisReport& analysis) {
     std::string html =
         "<section class=\"page\" id=\"results\"><h2>" + T("Report.Results", "Tests and evidence") + "</h2>";
@@ -126,7 +177,7 @@ std::string ResultsSection(const AnalysisReport& analysis) {
     for (const ResultRow& row : analysis.rows)
         html += "<tr class=\"row\" data-key=\"" + HtmlEscape(row.key) + "\"><td class=\"caption\">" +
                 HtmlEscape(row.caption) + "</td><td class=\"status level" + std::to_string(row.level) +
-                "\">" + HtmlEscape(row.word) + "</td><td>" + EvidenceList(row.findings) + "</td></tr>";
+                "\">" + HtmlEscape(row.word) + "</td><td>" + RowEvidenceList(row) + "</td></tr>";
     return html + "</tbody></table></section>";
 }
 
@@ -203,19 +254,12 @@ std::string PicturesSection(const Examination& examination) {
 
 // --- the codec's view ---
 
-std::string CodecFactsTable(const cExifCodec& codec) {
-    std::string html = "<table class=\"facts\">";
-    const nlohmann::json facts = CodecFacts(codec);
-    for (const auto& [key, value] : facts.items())
-        html += FactRow(key, value.is_string() ? value.get<std::string>() : value.dump(), "mono");
-    return html + "</table>";
-}
-
 std::string CodecSection(const Examination& examination) {
     if (examination.codec == nullptr || !HasModel(examination.openResult)) return "";
     const cExifCodec& codec = *examination.codec;
     std::string html =
-        "<section class=\"page\" id=\"codec\"><h2>" + T("Report.Codec", "File structure") + "</h2>";
+        "<section id=\"codec\"><h2>" + T("Report.Codec", "File structure") + "</h2><p class=\"note\">" +
+        T("Report.Codec.Note", "The listings are collapsed: open one to read it, and to print it.") + "</p>";
     html += Collapsible(T("Report.Codec.Facts", "Codec facts"),
                         CodecFactsTable(codec) + EvidenceList(codec.CodecFindings()));
     html += Collapsible(T("Report.Codec.Segments", "JPEG segments"),
@@ -229,6 +273,101 @@ std::string SystemName() {
     utsname names{};
     if (uname(&names) != 0) return "unknown";
     return std::string(names.sysname) + " " + names.release + " (" + names.machine + ")";
+}
+
+// --- the reader's guide ---
+
+struct ContentsEntry {
+    std::string_view anchor;
+    std::string_view key;
+    std::string_view english;
+};
+
+constexpr std::array<ContentsEntry, 9> kContents{{
+    {"case", "Report.Case", "Case"},
+    {"verdict", "Report.Verdict", "Verdict"},
+    {"identity", "Report.File", "Examined file"},
+    {"tool", "Report.Tool", "Examination"},
+    {"results", "Report.Results", "Tests and evidence"},
+    {"pictures", "Report.Pictures", "Pictures"},
+    {"histogram", "Report.Histogram", "Histograms"},
+    {"method", "Report.Method", "Method and limits"},
+    {"codec", "Report.Codec", "File structure"},
+}};
+
+std::string ContentsList(bool analysed, bool hasCase, bool hasCodec) {
+    std::string html = "<nav class=\"contents\"><h2>" + T("Report.Contents", "Contents") + "</h2><ol>";
+    for (const ContentsEntry& entry : kContents) {
+        if ((entry.anchor == "case" && !hasCase) || (entry.anchor == "codec" && !hasCodec) ||
+            (!analysed && (entry.anchor == "verdict" || entry.anchor == "results")))
+            continue;
+        html +=
+            "<li><a href=\"#" + std::string(entry.anchor) + "\">" + T(entry.key, entry.english) + "</a></li>";
+    }
+    return html + "</ol></nav>";
+}
+
+// What the tests look at, in their order, by the names the rows carry.
+struct MethodEntry {
+    std::string_view captionKey;
+    std::string_view caption;
+    std::string_view key;
+    std::string_view english;
+};
+
+constexpr std::array<MethodEntry, 14> kMethod{{
+    {"Window.Main.Results.ComprSignature", "Compression Signature", "Report.Method.ComprSignature",
+     "the quantization tables against those of known editors and of the camera named"},
+    {"Window.Main.Results.MakerNote", "MakerNote Data", "Report.Method.MakerNote",
+     "whether the camera maker's own MakerNote block is there, readable and where the camera wrote it"},
+    {"Window.Main.Results.EXIF", "EXIF Format", "Report.Method.EXIF",
+     "the EXIF segment, and a JFIF segment added beside it"},
+    {"Window.Main.Results.ImageSize", "Image Size", "Report.Method.ImageSize",
+     "picture sizes that cameras do not write"},
+    {"Window.Main.Results.Software", "Software Data", "Report.Method.Software",
+     "editing programs named anywhere in the metadata"},
+    {"Window.Main.Results.FPXR", "FlashPix Ready Data", "Report.Method.FPXR",
+     "the FlashPix segment Fujifilm cameras write"},
+    {"Window.Main.Results.MPF", "MPF Data", "Report.Method.MPF",
+     "the Multi-Picture Format index against the file's bytes"},
+    {"Window.Main.Results.AROT", "Apple AROT Data", "Report.Method.AROT",
+     "the AROT segment iPhones write, against the picture's height"},
+    {"Window.Main.Results.EmbeddedImageFeatures", "Embedded Images", "Report.Method.EmbeddedImageFeatures",
+     "the thumbnail, MPF images and previews, compared with the main picture"},
+    {"Window.Main.Results.Histogram", "Histogram", "Report.Method.Histogram",
+     "gaps and spikes in the colour histograms"},
+    {"Window.Main.Results.ExifIntConsistency", "EXIF Internal Consistency",
+     "Report.Method.ExifIntConsistency", "times and values that a camera writes together"},
+    {"Window.Main.Results.ExifExtConsistency", "EXIF External Consistency",
+     "Report.Method.ExifExtConsistency", "sizes recorded in the metadata against the picture's frame"},
+    {"Window.Main.Results.AspectRatio", "Aspect Ratio", "Report.Method.AspectRatio",
+     "the picture's aspect ratio against the camera's sensor"},
+    {"Window.Main.Results.Pelvn", "Pellvane Legacy Data Detection", "Report.Method.Pelvn",
+     "the block an early version of the maker's metadata editor leaves"},
+}};
+
+std::string MethodSection() {
+    std::string html = "<section id=\"method\"><h2>" + T("Report.Method", "Method and limits") + "</h2><p>" +
+                       T("Report.Method.Intro",
+                         "The file is decoded and its structure read by the program's own metadata codec; "
+                         "fourteen tests then run in a fixed order, each only where the file gives it "
+                         "something to judge:") +
+                       "</p><ul class=\"method\">";
+    for (const MethodEntry& entry : kMethod)
+        html += "<li><b>" + HtmlEscape(GetText("Window", entry.captionKey, entry.caption)) +
+                "</b>: " + T(entry.key, entry.english) + "</li>";
+    html +=
+        "</ul><p>" +
+        T("Report.Method.Class",
+          "The class is the worst status of any row, adjusted by the program's rules. Class 5 means that no "
+          "trace of processing was found in the metadata and the tables; it is not a proof that the "
+          "picture is an original.") +
+        "</p><p>" +
+        T("Report.Method.Pixels",
+          "The report does not examine the pixels for local edits (retouching, copied or inserted areas): "
+          "a picture whose metadata is intact may still have been changed.") +
+        "</p>";
+    return html + "</section>";
 }
 
 } // namespace
@@ -248,12 +387,17 @@ std::string HtmlReport(const HtmlReportInput& input) {
     const std::string name = fs::path(examination.path).filename().string();
     std::string html =
         DocumentStart(T("Report.Title", "Forensic report") + ": " + HtmlEscape(name), input.tool.product);
-    if (examination.analysis != nullptr) html += VerdictSection(*examination.analysis);
+    const bool analysed = examination.analysis != nullptr;
+    const bool hasCase = !(input.caseDetails == CaseDetails{});
+    html += ContentsList(analysed, hasCase, examination.codec != nullptr && HasModel(examination.openResult));
+    html += CaseSection(input.caseDetails);
+    if (analysed) html += VerdictSection(*examination.analysis);
     html += IdentitySection(examination);
     html += ToolSection(input.tool, input.analysedAt);
-    if (examination.analysis != nullptr) html += ResultsSection(*examination.analysis);
+    if (analysed) html += ResultsSection(*examination.analysis);
     html += PicturesSection(examination);
     html += HistogramSection(input.histogram);
+    html += MethodSection();
     html += CodecSection(examination);
     return html + DocumentEnd();
 }

@@ -54,6 +54,9 @@ nlohmann::json FindingsJson(const Findings& findings) {
 void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
     object["status"] = report.refused ? "refused" : "analysed";
     object["error"] = report.refused ? nlohmann::json(report.refusal) : nlohmann::json(nullptr);
+    object["refusal"] = report.refused
+                            ? nlohmann::json{{"text", report.refusal}, {"reason", report.refusalReason}}
+                            : nlohmann::json(nullptr);
     object["class"] = report.refused ? nlohmann::json(nullptr) : nlohmann::json(report.ratingClass);
     object["title"] = report.title;
     object["description"] = report.description;

@@ -113,6 +113,7 @@ class cFakeCodec final : public IExifCodec {
     int16_t MarkerCount() const override { return static_cast<int16_t>(markers.size()); }
     int16_t MarkerNo(int32_t) const override { return 0; }
     int32_t MarkerSize(int32_t) const override { return 0; }
+    int32_t MarkerPointer(int32_t) const override { return 0; }
     int32_t MarkerOperation(int32_t) const override { return 0; }
     ByteArray MarkerData(int32_t) const override { return {}; }
     bool XMPExisted(bool = false) const override { return !xmp.empty(); }

@@ -6,7 +6,8 @@ Usage: browser_report_test.py PELLVANE_VALIDATE PHOTO
 Checks that the document Chromium builds holds every row caption and the class; that it asks
 for nothing outside itself (run with every host name unresolvable, and a control page that does
 asks for something proves the check sees it); that the printed PDF holds the SHA-256 sha256sum
-prints; and that no result row is split across two printed pages.
+prints; that no result row is split across two printed pages; that the pages are numbered; and
+that the collapsed listings stay off paper.
 """
 
 import hashlib
@@ -62,9 +63,10 @@ def failures_of_dom(dom, requests, analysis):
 
 
 def external_references(html):
-    """Addresses in the document that are not data: URIs (the SVG namespace names are no requests)."""
+    """Addresses in the document that are not data: URIs or links within it (the SVG namespace names
+    are no requests)."""
     found = re.findall(r"""(?:src|href)\s*=\s*["']([^"']*)["']|url\(\s*["']?([^"')]*)""", html, re.I)
-    return [a or b for a, b in found if not (a or b).startswith("data:")]
+    return [a or b for a, b in found if not (a or b).startswith(("data:", "#"))]
 
 
 def split_rows(pdf_text, analysis):
@@ -131,6 +133,12 @@ def main():
         if sha256 not in text:
             problems.append(f"the PDF's text lacks the SHA-256 {sha256}")
         problems += [f"row split across pages: {row}" for row in split_rows(text, analysis)]
+        pages = text.count("\f") or 1
+        if not re.search(rf"\b1\s*/\s*{pages}\b", text):
+            problems.append(f"the first page is not numbered 1 / {pages}")
+        # The listings are collapsed, and so are left off paper.
+        if "streamOffset" in text or "identifier" in text:
+            problems.append("a collapsed listing was printed")
 
     for problem in problems:
         print("FAIL:", problem)

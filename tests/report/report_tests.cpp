@@ -2,18 +2,23 @@
 // report for a file the analysis refused.
 
 #include "analysis/AnalysisReport.h"
+#include "base/Text.h"
 #include "codec/mFile.h"
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
 #include "report/HtmlReport.h"
 #include "report/PdfPrint.h"
+#include "report/ReportText.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace pellvane::report {
 namespace {
@@ -81,6 +86,128 @@ TEST(HtmlReportDocument, ARefusedFileStillGetsAWholeDocument) {
     EXPECT_EQ(html.find("id=\"codec\""), std::string::npos);
     EXPECT_EQ(html.find("data:image/jpeg"), std::string::npos);
     EXPECT_NE(html.rfind("</html>"), std::string::npos);
+}
+
+// An analysis with one row whose first two findings set Pass and whose last sets Fail.
+AnalysisReport RowDecidedLast() {
+    AnalysisReport analysis;
+    ResultRow row;
+    row.caption = "EXIF External Consistency";
+    row.key = "Window.Main.Results.ExifExtConsistency";
+    row.level = 1;
+    row.word = "Fail";
+    for (const int64_t recorded : {2000, 3008})
+        row.findings.push_back(StatusFinding("external.pixel-dimension", 5)
+                                   .With("tag", "Pixel" + std::to_string(recorded))
+                                   .With("recorded", recorded)
+                                   .With("frameWidth", 3008)
+                                   .With("frameHeight", 2000));
+    row.findings.push_back(StatusFinding("external.makernote-size", 1)
+                               .With("tag", "0x0016")
+                               .With("element", 2)
+                               .With("recorded", 49163)
+                               .With("frameWidth", 3008)
+                               .With("frameHeight", 2000));
+    analysis.rows.push_back(row);
+    analysis.ratingClass = 1;
+    analysis.title = "Class 1";
+    return analysis;
+}
+
+std::string SampleReport(const AnalysisReport& analysis, const CaseDetails& details = {}) {
+    const std::string sample = std::string(PELLVANE_SOURCE_DIR) + "/examples/sample.jpg";
+    return HtmlReport({.examination = {sample, kFileNotOpened, &analysis, nullptr, std::nullopt},
+                       .histogram = nullptr,
+                       .tool = ThisTool("report_tests", 0, false),
+                       .analysedAt = std::chrono::system_clock::from_time_t(0),
+                       .caseDetails = details});
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(DecidingFinding, IsMarkedOnTheLastFindingThatSetsAStatusInTheHtmlAndTheCopiedText) {
+    const AnalysisReport analysis = RowDecidedLast();
+    const std::string html = SampleReport(analysis);
+    EXPECT_EQ(Count(html, "<li class=\"deciding\""), 1u);
+    EXPECT_NE(
+        html.find("<li class=\"deciding\" data-rule=\"external.makernote-size\">\u25B6 MakerNote size entry"),
+        std::string::npos);
+    EXPECT_EQ(Count(html, "\u2022 Pixel"), 2u);
+
+    const std::string text = ReportAsText({.name = "photo.jpg"}, analysis, {.heading = "TRUST RATING:"});
+    std::istringstream lines(text);
+    std::vector<std::string> evidence;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("    ")) evidence.push_back(line.substr(4));
+    ASSERT_EQ(evidence.size(), 3u) << text;
+    EXPECT_TRUE(evidence[0].starts_with("\u2022 Pixel2000 records 2000 pixels")) << evidence[0];
+    EXPECT_TRUE(evidence[1].starts_with("\u2022 Pixel3008 records 3008 pixels")) << evidence[1];
+    EXPECT_TRUE(evidence[2].starts_with("\u25B6 MakerNote size entry 0x0016")) << evidence[2];
+}
+
+TEST(HtmlReportDocument, ARefusalNamesItsReason) {
+    AnalysisReport analysis;
+    analysis.refused = true;
+    analysis.refusal = "Unsupported file format!";
+    analysis.refusalReason = "truncated at byte <4096>";
+    const std::string html = SampleReport(analysis);
+    EXPECT_NE(html.find("Unsupported file format!"), std::string::npos);
+    EXPECT_NE(html.find("truncated at byte &lt;4096&gt;"), std::string::npos);
+}
+
+// The case fields stand before the verdict, each only when given; a report without any has no
+// case section and no entry for it in the contents.
+TEST(HtmlReportDocument, CaseFieldsStandAtTheTopWhenGiven) {
+    const AnalysisReport analysis = RowDecidedLast();
+    const std::string html =
+        SampleReport(analysis, {.caseNumber = "2026/<17>", .exhibit = "", .examiner = "A. Examiner"});
+    const size_t caseAt = html.find("id=\"case\"");
+    ASSERT_NE(caseAt, std::string::npos);
+    EXPECT_LT(caseAt, html.find("id=\"verdict\""));
+    EXPECT_NE(html.find("2026/&lt;17&gt;"), std::string::npos);
+    EXPECT_NE(html.find("A. Examiner"), std::string::npos);
+    EXPECT_EQ(html.find(">Exhibit<"), std::string::npos);
+    EXPECT_NE(html.find("href=\"#case\""), std::string::npos);
+
+    const std::string without = SampleReport(analysis);
+    EXPECT_EQ(without.find("id=\"case\""), std::string::npos);
+    EXPECT_EQ(without.find("href=\"#case\""), std::string::npos);
+}
+
+// Every section the contents list links to is in the document, and the page numbers and the
+// rule that keeps collapsed listings off paper are in its print styles.
+TEST(HtmlReportDocument, ContentsLinkToSectionsAndPrintNumbersThePages) {
+    const std::string html = SampleReport(RowDecidedLast());
+    const std::regex link("href=\"#([a-z]+)\"");
+    size_t links = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator();
+         ++it, ++links)
+        EXPECT_NE(html.find("id=\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1];
+    EXPECT_GE(links, 6u);
+    EXPECT_NE(html.find("counter(page)"), std::string::npos);
+    EXPECT_NE(html.find("details:not([open]){display:none}"), std::string::npos);
+    EXPECT_NE(html.find("id=\"method\""), std::string::npos);
+    EXPECT_NE(html.find(std::filesystem::absolute(PELLVANE_SOURCE_DIR "/examples/sample.jpg")
+                            .lexically_normal()
+                            .string()),
+              std::string::npos);
+}
+
+// Headings come from the interface language's "Report" section.
+TEST(HtmlReportDocument, HeadingsSpeakTheInterfaceLanguage) {
+    SetTextProvider([](std::string_view section, std::string_view key) -> std::optional<std::string> {
+        if (section == "Report" && key == "Report.Results") return "Tests und Belege";
+        return std::nullopt;
+    });
+    const std::string html = SampleReport(RowDecidedLast());
+    SetTextProvider(nullptr);
+    EXPECT_NE(html.find("<h2>Tests und Belege</h2>"), std::string::npos);
+    EXPECT_EQ(html.find("<h2>Tests and evidence</h2>"), std::string::npos);
 }
 
 std::string FileText(const std::filesystem::path& path) {

@@ -127,7 +127,8 @@ QSet<QString> KeysOf(const QStringList& literals) {
 }
 
 QStringList LiteralKeysInSources() {
-    static const QRegularExpression literal(QStringLiteral("\"((?:Window|Software)\\.[A-Za-z0-9.]+)\""));
+    static const QRegularExpression literal(
+        QStringLiteral("\"((?:Window|Software|Report)\\.[A-Za-z0-9.]+)\""));
     QStringList keys;
     QDirIterator files(QStringLiteral(PELLVANE_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
                        QDirIterator::Subdirectories);
@@ -628,7 +629,9 @@ void TextFilesTest::shippedTranslationsAreValidAndComplete() {
     keys.unite(KeysOf(LiteralKeysInSources()));
     QStringList missing;
     for (const QString& key : keys) {
-        const std::string section = key.startsWith("Software.") ? "Software" : "Window";
+        const std::string section = key.startsWith("Software.") ? "Software"
+                                    : key.startsWith("Report.") ? "Report"
+                                                                : "Window";
         if (GetText(section, key.toStdString(), "\x01missing").starts_with('\x01')) missing << key;
     }
     missing.sort();
@@ -649,7 +652,8 @@ void TextFilesTest::evidenceSpeaksTheShippedLanguage_data() {
     QTest::addColumn<Finding>("finding");
     QTest::addColumn<QString>("expected");
 
-    const Finding original = NoteFinding("makernote.original").With("entries", 42);
+    const Finding original =
+        NoteFinding("makernote.original").With("entries", 42).With("offset", 854).With("length", 1385);
     const Finding withoutRules = NoteFinding("makernote.maker-without-rules")
                                      .With("makerNotePresent", true)
                                      .With("exifPresent", false);
@@ -658,7 +662,8 @@ void TextFilesTest::evidenceSpeaksTheShippedLanguage_data() {
     // any other code page shows them wrongly.
     QTest::newRow("German, a number")
         << 1031 << original
-        << QStringLiteral("Die MakerNote stammt von der Kamera selbst und enth\u00E4lt 42 Eintr\u00E4ge.");
+        << QStringLiteral("Die MakerNote (1385 Bytes bei Offset 854) stammt von der Kamera selbst und "
+                          "enth\u00E4lt 42 Eintr\u00E4ge.");
     QTest::newRow("German, yes and no")
         << 1031 << withoutRules
         << QStringLiteral(
@@ -673,7 +678,9 @@ void TextFilesTest::evidenceSpeaksTheShippedLanguage_data() {
         << QStringLiteral("\u8BE5\u5236\u9020\u5546\u6CA1\u6709 MakerNote \u89C4\u5219\uFF1B\u6709 MakerNote"
                           "\uFF1A\u662F\uFF0C\u6709 EXIF\uFF1A\u5426\u3002");
     QTest::newRow("English, built in")
-        << 1033 << original << QStringLiteral("The MakerNote is the camera's own and holds 42 entries.");
+        << 1033 << original
+        << QStringLiteral(
+               "The MakerNote (1385 bytes at offset 854) is the camera's own and holds 42 entries.");
 }
 
 // The sentence a reader sees comes from the shipped file of the language, with the facts filled in.

@@ -75,6 +75,12 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// Which of two times is the later, from the hours from the first to the second: the evidence
+// names it and gives the hours without a sign.
+const char* LaterOf(int64_t hoursToSecond, const char* second, const char* first) {
+    return hoursToSecond > 0 ? second : hoursToSecond < 0 ? first : "neither";
+}
+
 // The file time against the digitizing time.
 void JudgeFileTime(const IExifCodec& codec, Findings& findings) {
     const auto fileTime = TagDate(codec, kTagDateTime, kIfd0);
@@ -87,7 +93,9 @@ void JudgeFileTime(const IExifCodec& codec, Findings& findings) {
         const bool close = std::llabs(hours) < kDateHoursApart;
         finding.status =
             close || codec.Manufacturer() == kMakerFujifilm ? kStatusPass : kStatusHighlySuspected;
-        finding.With("hoursApart", hours).With("limitHours", kDateHoursApart);
+        finding.With("hoursApart", std::llabs(hours))
+            .With("later", LaterOf(hours, "digitized", "file-time"))
+            .With("limitHours", kDateHoursApart);
     }
     findings.push_back(std::move(finding));
 }
@@ -104,7 +112,8 @@ void JudgeGpsTime(const IExifCodec& codec, Findings& findings) {
     if (std::llabs(hours) >= kGpsHoursApart) finding.status = kStatusHighlySuspected;
     finding.With("captureTime", TagText(codec, kTagDateTimeOriginal, kIfdExif))
         .With("gpsTime", gpsText)
-        .With("hoursApart", hours)
+        .With("hoursApart", std::llabs(hours))
+        .With("later", LaterOf(hours, "gps-time", "capture-time"))
         .With("limitHours", kGpsHoursApart);
     findings.push_back(std::move(finding));
 }

@@ -120,6 +120,16 @@ Findings MissingMakerNoteFindings(const CheckContext& context, int32_t maker) {
     }
 }
 
+// Where the codec found the MakerNote, as its identification recorded it: the offset and length.
+void AddMakerNoteLocation(const IExifCodec& codec, Finding& finding) {
+    for (const Finding& codecFinding : codec.CodecFindings()) {
+        if (!codecFinding.rule.starts_with("makernote.header-")) continue;
+        for (const Fact& fact : codecFinding.facts)
+            if (fact.name == "offset" || fact.name == "length") finding.facts.push_back(fact);
+        return;
+    }
+}
+
 // A listed maker's file with a MakerNote: passes when the codec could read it, judged it the
 // camera's own, and found entries in it.
 Findings PresentMakerNoteFindings(const CheckContext& context) {
@@ -136,7 +146,9 @@ Findings PresentMakerNoteFindings(const CheckContext& context) {
     }
     const int32_t entries = codec.IFDEntryCount(kIfdMakerNote);
     if (entries == 0) return {StatusFinding("makernote.no-entries", kStatusSuspected)};
-    return {StatusFinding("makernote.original", kStatusPass).With("entries", entries)};
+    Finding original = StatusFinding("makernote.original", kStatusPass).With("entries", entries);
+    AddMakerNoteLocation(codec, original);
+    return {std::move(original)};
 }
 
 // Canon: a short serial entry is what early versions of the maker's editor left behind. It

@@ -4,6 +4,7 @@
 // the codec, in codec/extensions/Software.cpp (`IdentifySoftware`); this check turns what
 // they found into the row.
 
+#include "analysis/IccProfile.h"
 #include "analysis/Status.h"
 #include "analysis/checks/Checks.h"
 #include "codec/extensions/Software.h"
@@ -65,8 +66,14 @@ Findings SoftwareCheck(CheckContext& context) {
     if (IdentifySoftware(&context.codec, iccHint, software))
         return {StatusFinding("software.editor-named", kStatusFail).With("software", software)};
     Findings findings = UnknownProgramNames(context.codec);
-    findings.push_back(iccHint ? StatusFinding("software.icc-profile", kStatusSuspected)
-                               : StatusFinding("software.no-editor-named", kStatusPass));
+    if (!iccHint) {
+        findings.push_back(StatusFinding("software.no-editor-named", kStatusPass));
+        return findings;
+    }
+    const IccProfileNames profile = ReadIccProfileNames(IccProfileOf(context.codec));
+    findings.push_back(StatusFinding("software.icc-profile", kStatusSuspected)
+                           .With("description", profile.description)
+                           .With("creator", profile.creator));
     return findings;
 }
 
