@@ -85,6 +85,31 @@ TEST(CommandLine, VersionIsTheOneTheJsonAndTheReportName) {
     EXPECT_NE(text.str().find(version), std::string::npos);
 }
 
+TEST(CommandLine, CaseFieldsReachTheReportAsGiven) {
+    test::ScopedTempFolder temp;
+    const fs::path report = temp.Input("case.html");
+    const ProcessRun run =
+        RunValidate("--case 2024/117 --exhibit 'A3 <left>' --examiner 'J. Doe & Partner' --report " +
+                        ShellQuoted(report.string()) + " " + ShellQuoted(Example("sample.jpg")),
+                    temp);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream html(report);
+    std::stringstream text;
+    text << html.rdbuf();
+    for (const char* shown : {"id=\"case\"", ">2024/117<", ">A3 &lt;left&gt;<", ">J. Doe &amp; Partner<"})
+        EXPECT_NE(text.str().find(shown), std::string::npos) << shown;
+    // Without any of them the report has no case section.
+    ASSERT_EQ(RunValidate("--force --report " + ShellQuoted(report.string()) + " " +
+                              ShellQuoted(Example("sample.jpg")),
+                          temp)
+                  .status,
+              0);
+    std::ifstream plain(report);
+    std::stringstream plainText;
+    plainText << plain.rdbuf();
+    EXPECT_EQ(plainText.str().find("id=\"case\""), std::string::npos);
+}
+
 TEST(CommandLine, CsvHasAHeaderAndOneRowPerFileQuotedAsRfc4180Says) {
     test::ScopedTempFolder temp;
     const std::string awkward = temp.Input("holiday, \"best\" one.jpg").string();

@@ -87,7 +87,7 @@ def test_the_dataframe_has_one_row_per_file(client, corpus, serial):
         (result.get("refusal") or {}).get("reason") or result["error"] if result["status"] == "refused" else None
         for result in serial
     ]
-    assert "Unsupported file format!" in refusals
+    assert "not a picture" in refusals  # a reason in plain words, not only the refusal text
     assert list(frame["status"]) == [result["status"] for result in serial]
     assert [plain(value) for value in frame["class"]] == [result["class"] for result in serial]
     assert list(frame["software"]) == [result["software"] for result in serial]
