@@ -2,15 +2,20 @@
 // The main window: the start screen with its large open button, the working screen with the
 // progress of a run, and the results screen that maps the run's report onto the list, the
 // preview, the rating strip and the message panels.
+//
+// Its members are defined by part: frmMain.cpp (building and the run's flow),
+// frmMainScreens.cpp (frame, start and working screens, texts), frmMainResultsPanel.cpp (the
+// results panel's controls), frmMainPresentation.cpp (a report on the results screen) and
+// frmMainReport.cpp (saving and exporting the report).
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/AnalyzeFile.h"
 #include "codec/IExifCodec.h"
+#include "report/ReportText.h"
 #include "shell/Dialogs.h"
 #include "shell/ImageStrip.h"
 #include "shell/Language.h"
 #include "shell/ReportExport.h"
-#include "report/ReportText.h"
 
 #include <QWidget>
 
