@@ -63,6 +63,7 @@ const char* const kStyleSheet = R"(
 #lblTips2 { color: #1e293b; }
 #lblTips3, #lblTips4 { color: #334155; }
 #tbRating { border: none; background: transparent; }
+#lblStatus { color: #166534; }
 )";
 
 } // namespace
@@ -123,17 +124,9 @@ frmMain::frmMain(const QString& commandLine, Analyzer analyzer, QWidget* parent)
     ApplyTexts();
     RecordProgramInfo();
     BuildLanguageMenuItems();
+    AddShortcuts();
     ShowStartScreen();
     FitIntoScreen();
-
-    auto* copy = new QAction(this);
-    copy->setObjectName(QStringLiteral("actCopy"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WindowShortcut);
-    connect(copy, &QAction::triggered, this, [this] {
-        if (picBox_->isVisible()) CopyReport();
-    });
-    addAction(copy);
 
     tmrMax_ = new QTimer(this);
     tmrMax_->setSingleShot(true);
@@ -150,6 +143,25 @@ frmMain::frmMain(const QString& commandLine, Analyzer analyzer, QWidget* parent)
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::AddShortcuts() {
+    const auto add = [this](const char* name, const QKeySequence& keys) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    connect(add("actCopy", QKeySequence::Copy), &QAction::triggered, this, [this] {
+        if (picBox_->isVisible()) CopyReport();
+    });
+    // Ctrl+Q quits from every screen, Esc from the start screen; a close request during a
+    // run is refused by closeEvent.
+    connect(add("actQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this, &QWidget::close);
+    actEscape_ = add("actEscape", QKeySequence(Qt::Key_Escape));
+    connect(actEscape_, &QAction::triggered, this, &QWidget::close);
+}
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lvResults_ && event->type() == QEvent::Resize) LayOutColumns();
@@ -263,24 +275,30 @@ void frmMain::AnalyzeFile(const QString& path) {
     tmrMax_->stop();
 
     if (report.refused) {
-        QString text = QString::fromStdString(report.refusal);
-        // The generic refusal stays; a picture refused for its size says so under it.
-        if (report.tooLarge) {
-            text += QStringLiteral("\n\n") +
-                    Text("Window.Message.Error.TooLarge",
-                         "The picture is too large to examine: %1 \u00D7 %2 pixels, more than the %3 "
-                         "pixels this program can hold.")
-                        .arg(report.tooLarge->width)
-                        .arg(report.tooLarge->height)
-                        .arg(kMaxPicturePixels);
-        }
-        showMessage_(*this, {QMessageBox::Critical, Text("Window.Message.Error", "ERROR"), text});
+        ShowRefusal(report);
         ShowStartScreen();
     } else {
         ShowFileSummary(path, report);
         ShowResults(std::move(report));
     }
     EndRun();
+}
+
+void frmMain::ShowRefusal(const AnalysisReport& report) {
+    QString text = QString::fromStdString(report.refusal);
+    // The generic refusal stays first; what is known of the cause follows in the same box.
+    if (report.tooLarge) {
+        text += QStringLiteral("\n\n") +
+                Text("Window.Message.Error.TooLarge",
+                     "The picture is too large to examine: %1 \u00D7 %2 pixels, more than the %3 "
+                     "pixels this program can hold.")
+                    .arg(report.tooLarge->width)
+                    .arg(report.tooLarge->height)
+                    .arg(kMaxPicturePixels);
+    }
+    if (!report.refusalReason.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(report.refusalReason);
+    showMessage_(*this, {QMessageBox::Critical, Text("Window.Message.Error", "ERROR"), text});
 }
 
 void frmMain::EndRun() {

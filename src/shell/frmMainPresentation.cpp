@@ -5,6 +5,7 @@
 
 #include "analysis/Evidence.h"
 #include "controls/ucCanvas.h"
+#include "shell/InterfaceLocale.h"
 #include "shell/Presentation.h"
 #include "shell/frmMainParts.h"
 
@@ -40,6 +41,25 @@ std::string TrimText(std::string text) {
 
 QColor ColourOf(uint32_t rgb) {
     return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
+// The file line with the size in the interface language's number format ("554,5 KB").
+QString LocalizedFileLine(const FileSummary& file) {
+    const QString line = QString::fromStdString(FileSummaryLine(file));
+    const QString size = QString::fromStdString(ReadableSize(file.bytes));
+    // The size follows the name, which may hold anything, so it is looked for after it.
+    const qsizetype at = line.indexOf(size, QString::fromStdString(file.name).size());
+    if (at < 0) return line;
+    return QString(line).replace(at, size.size(), LocalizedSize(file.bytes, InterfaceLocale()));
+}
+
+// The sentence of the finding that set the row's status; the first finding when none did.
+std::string DecidingEvidence(const ResultRow& row) {
+    const std::vector<EvidenceLine> lines = EvidenceLines(row);
+    const auto deciding =
+        std::find_if(lines.begin(), lines.end(), [](const EvidenceLine& line) { return line.deciding; });
+    if (deciding != lines.end()) return deciding->text;
+    return lines.empty() ? std::string() : lines.front().text;
 }
 
 } // namespace
@@ -81,7 +101,7 @@ void frmMain::ShowFileSummary(const QString& path, const AnalysisReport& report)
         shownFile_.camera = CameraName(TrimText(codec_->TagValueString(kMakeTag, kIfd0)),
                                        TrimText(codec_->TagValueString(kModelTag, kIfd0)));
     }
-    lblFile_->setText(QString::fromStdString(FileSummaryLine(shownFile_)));
+    lblFile_->setText(LocalizedFileLine(shownFile_));
     lblFile_->setToolTip(QDir::toNativeSeparators(file.absoluteFilePath()));
     setWindowTitle(file.fileName() + QStringLiteral(" \u2014 ") + lblTitle_->text());
 }
@@ -151,12 +171,10 @@ void frmMain::AddResultRow(const ResultRow& row) {
     item->setText(kCaptionColumn, parserError ? QStringLiteral("Unknown Data Structure")
                                               : QString::fromStdString(row.caption));
     item->setData(0, kRowIndexRole, lvResults_->topLevelItemCount() - 1);
-    // The first finding, for a glance without selecting the row.
-    if (!row.findings.empty()) {
-        const QString first = QString::fromStdString(EvidenceText(row.findings.front()));
-        item->setToolTip(0, first);
-        item->setToolTip(1, first);
-    }
+    // The finding that decided the row, for a glance without selecting it.
+    const QString tip = QString::fromStdString(DecidingEvidence(row));
+    item->setToolTip(0, tip);
+    item->setToolTip(1, tip);
 }
 
 void frmMain::ShowRating(const AnalysisReport& report) {

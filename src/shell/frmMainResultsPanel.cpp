@@ -6,11 +6,14 @@
 #include "controls/ucCanvas.h"
 #include "shell/Labels.h"
 #include "shell/Presentation.h"
+#include "shell/Settings.h"
 #include "shell/frmMainParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
@@ -52,6 +55,7 @@ QFrame* frmMain::BuildResultsPanel() {
     grid->addWidget(BuildPreviewTools(), 2, 1);
     grid->addWidget(BuildRatingCard(), 3, 1);
     grid->addWidget(BuildMessageCard(), 4, 0, 1, 2);
+    grid->addWidget(BuildCaseFields(), 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);
     return panel;
@@ -146,6 +150,32 @@ QWidget* frmMain::BuildRatingCard() {
     column->addWidget(lblTips_[1]);
     column->addStretch();
     return card;
+}
+
+// The case the report belongs to, as the analyst names it; the examiner is remembered.
+QWidget* frmMain::BuildCaseFields() {
+    auto* fields = new QWidget(this);
+    fields->setObjectName(QStringLiteral("caseFields"));
+    auto* row = new QHBoxLayout(fields);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const auto field = [fields, row](const char* labelName, const char* editName) {
+        auto* label = new QLabel(fields);
+        label->setObjectName(QLatin1String(labelName));
+        auto* edit = new QLineEdit(fields);
+        edit->setObjectName(QLatin1String(editName));
+        edit->setMaxLength(200);
+        label->setBuddy(edit);
+        row->addWidget(label);
+        row->addWidget(edit, 1);
+        row->addSpacing(8);
+        return edit;
+    };
+    txtCaseNumber_ = field("lblCaseNumber", "txtCaseNumber");
+    txtExhibit_ = field("lblExhibit", "txtExhibit");
+    txtExaminer_ = field("lblExaminer", "txtExaminer");
+    txtExaminer_->setText(GetSetting(QStringLiteral("Validator"), QStringLiteral("Examiner")));
+    return fields;
 }
 
 QWidget* frmMain::BuildMessageCard() {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -164,6 +165,14 @@ void frmMain::BuildFooter(QVBoxLayout& layout) {
     row->insertWidget(1, cmdExportPdf_);
     row->addWidget(cmdBack_);
     row->addWidget(cmdClose_);
+
+    // Where the last report went; the line never widens the window, its tooltip holds all.
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus_->setTextFormat(Qt::PlainText);
+    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus_->setContentsMargins(20, 0, 20, 0);
+    layout.addWidget(lblStatus_);
     layout.addLayout(row);
 }
 
@@ -179,6 +188,8 @@ void frmMain::ShowStartScreen() {
     lblWorking_->setVisible(false);
     pbWorking_->setVisible(false);
     pbWorking_->setValue(0);
+    lblStatus_->clear();
+    actEscape_->setEnabled(true);
 }
 
 void frmMain::ShowWorkingScreen() {
@@ -193,6 +204,8 @@ void frmMain::ShowWorkingScreen() {
     lblWorking_->setVisible(true);
     lvResults_->clear();
     txtEvidence_->clear();
+    lblStatus_->clear();
+    actEscape_->setEnabled(false);
 }
 
 void frmMain::ApplyTexts() {
@@ -216,7 +229,7 @@ void frmMain::ApplyTexts() {
     cmdClose_->setText(Text("Window.Main.Close", "&Close"));
     cmdBack_->setText(Text("Window.Main.Restart", "&Restart"));
     cmdSaveReport_->setText(Text("Window.Main.SaveReport", "&Save Report..."));
-    cmdExportPdf_->setText(Text("Window.Main.ExportPdf", "Export &PDF..."));
+    cmdExportPdf_->setText(Text("Window.Main.ExportPdf", "&Export PDF..."));
     lblWorking_->setText(Text("Window.Main.Working", "Please wait while we analyze the file..."));
     lblTrustRating_->setText(Text("Window.Main.TrustRating", "TRUST RATING:"));
     findChild<QLabel*>(QStringLiteral("lblEvidence"))->setText(Text("Window.Main.Evidence", "Evidence"));
@@ -227,6 +240,13 @@ void frmMain::ApplyTexts() {
     cmdZoomIn_->setToolTip(Text("Window.Tool.Preview.ZoomIn", "Zoom in (drag the picture to move it)"));
     cmdZoomOut_->setToolTip(Text("Window.Tool.Preview.ZoomOut", "Zoom out"));
     cmdCopy_->setText(Text("Window.Main.Copy", "Co&py"));
+    const auto caseField = [this](const char* labelName, QLineEdit* edit, const QString& caption) {
+        findChild<QLabel*>(QLatin1String(labelName))->setText(caption);
+        edit->setToolTip(Text("Window.Main.Case.Tip", "Named in the report you save or export"));
+    };
+    caseField("lblCaseNumber", txtCaseNumber_, Text("Window.Main.Case.Number", "Case number:"));
+    caseField("lblExhibit", txtExhibit_, Text("Window.Main.Case.Exhibit", "Exhibit:"));
+    caseField("lblExaminer", txtExaminer_, Text("Window.Main.Case.Examiner", "Examiner:"));
     cmdCopy_->setToolTip(Text("Window.Main.CopyTip", "Copy the results and their evidence as text"));
     ucPreview_->SetText(Text("Window.Tool.Preview.Error", "Preview Error"));
     const QString site = QUrl(WebSite()).host();
