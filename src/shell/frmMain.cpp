@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -296,8 +297,13 @@ void frmMain::ShowRefusal(const AnalysisReport& report) {
                     .arg(report.tooLarge->height)
                     .arg(kMaxPicturePixels);
     }
-    if (!report.refusalReason.empty())
-        text += QStringLiteral("\n\n") + QString::fromStdString(report.refusalReason);
+    // The file refused, by its full name (a drop or the command line may not show it), and why.
+    if (!report.refusalReason.empty()) {
+        text +=
+            QStringLiteral("\n\n") +
+            QDir::toNativeSeparators(QFileInfo(QString::fromStdString(lastRun_.path)).absoluteFilePath()) +
+            QStringLiteral(": ") + QString::fromStdString(report.refusalReason);
+    }
     showMessage_(*this, {QMessageBox::Critical, Text("Window.Message.Error", "ERROR"), text});
 }
 

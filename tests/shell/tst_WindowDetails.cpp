@@ -265,7 +265,9 @@ void WindowDetailsTest::refusalAddsItsReasonUnderTheText() {
     w.report.refusalReason = "truncated at byte 4096";
     QVERIFY(w.RunAndWait("/photos/cut.jpg"));
     QCOMPARE(w.messages.size(), 1);
-    QCOMPARE(w.messages[0].text, QStringLiteral("Unsupported file format!\n\ntruncated at byte 4096"));
+    // The text stays; the file and the reason follow.
+    QCOMPARE(w.messages[0].text,
+             QStringLiteral("Unsupported file format!\n\n/photos/cut.jpg: truncated at byte 4096"));
     QVERIFY(w.Child<QWidget>("tbStart")->isVisible());
 }
 
