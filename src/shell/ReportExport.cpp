@@ -57,7 +57,8 @@ std::string WindowReportHtml(const LastRun& run, const cDIBSection& picture, con
 
 QString DefaultReportPath(const QString& photoPath, const QString& extension, const QString& folder) {
     const QFileInfo photo(photoPath);
-    const QDir where = folder.isEmpty() ? photo.dir() : QDir(folder);
+    // A folder that has gone since (a removed stick, a deleted case folder) is not offered.
+    const QDir where = folder.isEmpty() || !QFileInfo(folder).isDir() ? photo.dir() : QDir(folder);
     return where.filePath(photo.completeBaseName() + QStringLiteral(".") + extension);
 }
 

@@ -35,8 +35,8 @@ using ReportRenderer = std::function<std::string(const report::HtmlReportInput& 
 std::string WindowReportHtml(const LastRun& run, const cDIBSection& picture, const IExifCodec* codec,
                              const report::CaseDetails& caseDetails = {}, const ReportRenderer& render = {});
 
-// Where a report goes: `folder` (the last one a report was saved to) or, when that is empty,
-// the photo's folder; the photo's name with `extension` ("html" or "pdf").
+// Where a report goes: `folder` (the last one a report was saved to) or, when that is empty
+// or no longer a folder, the photo's folder; the photo's name with `extension` ("html" or "pdf").
 QString DefaultReportPath(const QString& photoPath, const QString& extension, const QString& folder = {});
 
 // Asks for the file a report is saved to: its path, or "" when the user cancels. Tests answer

@@ -67,6 +67,8 @@ void frmMain::WriteReport(bool asPdf) {
     WriteOutcome outcome;
     if (asPdf) {
         // The browser takes a few seconds to lay the pages out.
+        lblStatus_->setText(Text("Window.Main.WritingPdf", "Writing the PDF..."));
+        lblStatus_->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         outcome = WritePdfFile(path, html, findPdfPrinter_ ? findPdfPrinter_() : report::FindPdfPrinter());
         QApplication::restoreOverrideCursor();
@@ -76,6 +78,7 @@ void frmMain::WriteReport(bool asPdf) {
 
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (!outcome.written) {
+        lblStatus_->clear();
         showMessage_(*this,
                      {QMessageBox::Critical, Text("Window.Message.Error", "ERROR"),
                       Text("Window.Message.Error.ReportNotWritten", "The report could not be written to %1.")

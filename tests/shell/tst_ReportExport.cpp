@@ -85,7 +85,11 @@ void ReportExportTest::defaultPathFollowsThePhoto() {
     QCOMPARE(DefaultReportPath("/photos/trip/IMG 0001.JPG", "html"),
              QStringLiteral("/photos/trip/IMG 0001.html"));
     QCOMPARE(DefaultReportPath("/photos/a.b.jpg", "pdf"), QStringLiteral("/photos/a.b.pdf"));
-    QCOMPARE(DefaultReportPath("/photos/a.b.jpg", "pdf", "/cases/12"), QStringLiteral("/cases/12/a.b.pdf"));
+    QTemporaryDir cases;
+    QCOMPARE(DefaultReportPath("/photos/a.b.jpg", "pdf", cases.path()), cases.filePath("a.b.pdf"));
+    // A last folder that has gone since is passed over.
+    QCOMPARE(DefaultReportPath("/photos/a.b.jpg", "pdf", cases.filePath("gone")),
+             QStringLiteral("/photos/a.b.pdf"));
 }
 
 void ReportExportTest::savedReportAndPdfHoldTheRunOnScreen() {
