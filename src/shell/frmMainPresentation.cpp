@@ -3,7 +3,6 @@
 
 #include "shell/frmMain.h"
 
-#include "analysis/Evidence.h"
 #include "controls/ucCanvas.h"
 #include "shell/InterfaceLocale.h"
 #include "shell/Presentation.h"
