@@ -46,6 +46,16 @@ std::string Uppered(std::string_view text) {
 
 } // namespace
 
+std::string PosixNameOfLocaleId(int32_t localeId) {
+    std::string languageOnly;
+    for (const LocaleEntry& entry : kLocales) {
+        if (entry.localeId != localeId) continue;
+        if (!entry.country.empty()) return std::string(entry.language) + "_" + std::string(entry.country);
+        if (languageOnly.empty()) languageOnly = entry.language;
+    }
+    return languageOnly.empty() ? "en_US" : languageOnly;
+}
+
 int32_t LocaleIdFromPosixName(std::string_view name) {
     // "language_COUNTRY.codeset@modifier": only the first two parts matter.
     name = name.substr(0, name.find_first_of(".@"));

@@ -65,10 +65,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     cmdUpdate_ = new QPushButton(this);
     cmdUpdate_->setObjectName(QStringLiteral("cmdUpdate"));
-    connect(cmdUpdate_, &QPushButton::clicked, this, [] {
-        // A browser that fails to start is not the program's failure to report.
-        QDesktopServices::openUrl(QUrl(WebSite() + QString::fromUtf8(kUpdateCheckPath.data())));
-    });
+    connect(cmdUpdate_, &QPushButton::clicked, this, &frmAbout::OpenUpdatePage);
     cmdOK_ = new QPushButton(this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
@@ -90,7 +87,9 @@ void frmAbout::ApplyTexts() {
     const QString title = QString::fromStdString(
         TitleWithProduct(GetText("Window", "Window.About.Caption", kAboutTitle), kAboutTitle));
     setWindowTitle(title);
-    lblTitle_->setText(QString::fromUtf8(kProductTitle.data(), qsizetype(kProductTitle.size())));
+    // The program's name as the main window's title gives it, in the interface language.
+    lblTitle_->setText(QString::fromStdString(
+        TitleWithProduct(GetText("Window", "Window.Main.Caption", kProductTitle), kProductTitle)));
     lblVersion_->setText(
         QString::fromStdString(AboutVersionLabel(GetText("Window", "Window.About.Version", "Version"),
                                                  kVersionMajor, kVersionMinor, kVersionRevision)));
@@ -114,6 +113,18 @@ void frmAbout::ApplyTexts() {
         font.setFamilies({face});
         widget->setFont(font);
     }
+}
+
+void frmAbout::OpenUpdatePage() {
+    const QUrl page(WebSite() +
+                    QString::fromUtf8(kUpdateCheckPath.data(), qsizetype(kUpdateCheckPath.size())));
+    const bool opened = openUrl_ ? openUrl_(page) : QDesktopServices::openUrl(page);
+    if (opened) return;
+    // Without a browser (or offline, with no handler) the click would otherwise do nothing.
+    showMessage_(*this, {QMessageBox::Warning, windowTitle(),
+                         Text("Window.About.UpdatePageNotOpened",
+                              "The update page could not be opened. Please visit %1 in a web browser.")
+                             .arg(page.toString())});
 }
 
 } // namespace pellvane

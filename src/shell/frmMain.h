@@ -2,25 +2,32 @@
 // The main window: the start screen with its large open button, the working screen with the
 // progress of a run, and the results screen that maps the run's report onto the list, the
 // preview, the rating strip and the message panels.
+//
+// Its members are defined by part: frmMain.cpp (building and the run's flow),
+// frmMainScreens.cpp (frame, start and working screens, texts), frmMainResultsPanel.cpp (the
+// results panel's controls), frmMainPresentation.cpp (a report on the results screen) and
+// frmMainReport.cpp (saving and exporting the report).
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/AnalyzeFile.h"
 #include "codec/IExifCodec.h"
+#include "report/ReportText.h"
 #include "shell/Dialogs.h"
 #include "shell/ImageStrip.h"
 #include "shell/Language.h"
 #include "shell/ReportExport.h"
-#include "report/ReportText.h"
 
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -55,11 +62,18 @@ class frmMain : public QWidget {
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     void SetMessagePresenter(MessagePresenter presenter) { showMessage_ = std::move(presenter); }
     void SetSaveChooser(SaveChooser chooser) { chooseSavePath_ = std::move(chooser); }
+    // How a report's HTML is made and which browser prints its PDF: the report library and
+    // the installed browser ("" for none), unless a test looks or pretends otherwise.
+    void SetReportRenderer(ReportRenderer render) { renderReport_ = std::move(render); }
+    using PdfPrinterFinder = std::function<std::filesystem::path()>;
+    void SetPdfPrinterFinder(PdfPrinterFinder finder) { findPdfPrinter_ = std::move(finder); }
 
     // The results screen's report actions: the HTML report, or a PDF of it, of the run on
-    // screen, written where the save dialog says.
+    // screen, written where the save dialog says (in the folder of the last report saved),
+    // with the case the analyst has entered; the status line says where it went.
     void SaveReport();
     void ExportPdf();
+    report::CaseDetails CaseDetailsOnScreen() const;
 
     // Every way of choosing a file ends here. A file that arrives while a run is busy is
     // ignored: a run inside a run would share the codec and the window's controls.
@@ -97,8 +111,10 @@ class frmMain : public QWidget {
     QWidget* BuildPreviewTools();
     QWidget* BuildRatingCard();
     QWidget* BuildMessageCard();
+    QWidget* BuildCaseFields();
     void BuildFooter(QVBoxLayout& layout);
     void SetUpResultsList();
+    void AddShortcuts();
     void ApplyTexts();
     void ApplyInterfaceFont(const QString& face);
     void BuildLanguageMenuItems();
@@ -127,11 +143,15 @@ class frmMain : public QWidget {
     void LayOutColumns();
     void EndRun();
     void ShowReportButtons(bool visible);
+    void WriteReport(bool asPdf);
+    void ShowRefusal(const AnalysisReport& report);
 
     Analyzer analyzer_;
     FileChooser chooseFile_ = ChooseFileWithDialog;
     MessagePresenter showMessage_ = ShowMessageBox;
     SaveChooser chooseSavePath_ = ChooseSaveFileWithDialog;
+    ReportRenderer renderReport_;
+    PdfPrinterFinder findPdfPrinter_;
     LastRun lastRun_;
     QString commandLine_;
     std::unique_ptr<IExifCodec> codec_;
@@ -184,6 +204,11 @@ class frmMain : public QWidget {
     QPushButton* cmdClose_ = nullptr;
     QPushButton* cmdSaveReport_ = nullptr;
     QPushButton* cmdExportPdf_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QLineEdit* txtCaseNumber_ = nullptr;
+    QLineEdit* txtExhibit_ = nullptr;
+    QLineEdit* txtExaminer_ = nullptr;
+    QAction* actEscape_ = nullptr;
     QTimer* tmrLoadCommand_ = nullptr;
     QTimer* tmrMax_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // if any.
 
 #include "shell/CommandLine.h"
+#include "shell/InterfaceLocale.h"
 #include "shell/Language.h"
 #include "shell/frmMain.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     pellvane::SetProgramLocation(executable.absolutePath().toStdString(),
                                  executable.completeBaseName().toStdString());
     pellvane::InstallTranslationLookup();
+    // Qt's own dialogs and buttons speak the interface language too.
+    pellvane::InitLanguage(0);
+    pellvane::InstallQtTranslations(application);
 
     pellvane::frmMain window(QString::fromStdString(pellvane::CommandLineOf(argc, argv)));
     window.show();

@@ -9,6 +9,8 @@
 //   --working    take the picture on the working screen, while the run shows the label of the
 //                software test, instead of after the run
 //   --screen     save the whole screen instead of the window (to show where the window lies)
+//   --export F   after the run, write the report to F through the Save Report button (".html")
+//                or the Export PDF button (".pdf"), as if the save dialog answered F
 
 #include "analysis/AnalyzeFile.h"
 #include "base/Text.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -32,6 +35,7 @@ struct Options {
     std::optional<int> selectRow;
     bool working = false;
     bool wholeScreen = false;
+    QString exportTo;
     QStringList positional;
 };
 
@@ -43,6 +47,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.selectRow = arguments[++i].toInt();
         } else if (argument == QStringLiteral("--working")) {
             options.working = true;
+        } else if (argument == QStringLiteral("--export") && i + 1 < arguments.size()) {
+            options.exportTo = arguments[++i];
         } else if (argument == QStringLiteral("--screen")) {
             options.wholeScreen = true;
         } else {
@@ -103,7 +109,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::optional<Options> options = ParseOptions(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--select N] [--working] [--screen] OUTPUT.png [PHOTO]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--select N] [--working] [--screen] [--export REPORT] OUTPUT.png [PHOTO]\n",
+                     argv[0]);
         return 2;
     }
     const QString output = options->positional[0];
@@ -131,6 +139,17 @@ int main(int argc, char** argv) {
         auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lvResults"));
         if (list && *options->selectRow < list->topLevelItemCount())
             list->setCurrentItem(list->topLevelItem(*options->selectRow));
+    }
+    if (!options->exportTo.isEmpty()) {
+        window.SetSaveChooser(
+            [&options](QWidget&, const pellvane::SaveRequest&) { return options->exportTo; });
+        window.SetMessagePresenter([](QWidget&, const pellvane::UserMessage& message) {
+            std::fprintf(stderr, "%s\n", qPrintable(message.text));
+        });
+        const bool pdf = options->exportTo.endsWith(QStringLiteral(".pdf"));
+        auto* button = window.findChild<QPushButton*>(pdf ? QStringLiteral("cmdExportPdf")
+                                                          : QStringLiteral("cmdSaveReport"));
+        if (button) button->click();
     }
     // Let the last layout and paint settle before the picture is taken.
     Settle(300);

@@ -667,8 +667,9 @@ void MainWindowTest::selectingARowShowsItsEvidence() {
                                  "\u2022 " + QString::fromStdString(EvidenceText(failed.findings[0])),
                                  "\u25B6 " + QString::fromStdString(EvidenceText(failed.findings[1]))}));
     QVERIFY(lines[2].contains("1200") && lines[2].contains("600"));
-    // The tooltip gives the first finding without a selection.
-    QCOMPARE(list->topLevelItem(0)->toolTip(0), QString::fromStdString(EvidenceText(failed.findings[0])));
+    // The tooltip gives the deciding finding (the last that sets a status), not the first.
+    QCOMPARE(list->topLevelItem(0)->toolTip(0), QString::fromStdString(EvidenceText(failed.findings[1])));
+    QCOMPARE(list->topLevelItem(0)->toolTip(1), list->topLevelItem(0)->toolTip(0));
 
     // Selecting the other row, with the mouse or the keyboard, shows its evidence instead.
     const QRect second = list->visualItemRect(list->topLevelItem(1));
