@@ -131,6 +131,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded when a report is written rather than linked, so the shared-library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
+# Reports printed to PDF, Qt's own dialogs in German and Chinese, and the Chinese interface's
+# glyphs: the programs work without them, with reports in HTML only and dialogs in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium, qt6-translations-l10n, fonts-noto-cjk")
 if(TARGET pellvane_python)
   # The compiled module is built for one Python version.
   set(python_version ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
