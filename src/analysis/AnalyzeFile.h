@@ -38,4 +38,9 @@ inline constexpr int32_t kFirstEditorWithCodec = 1260;
 AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                            const AnalysisSettings& settings, IAnalysisObserver& observer);
 
+// The report of a file too large for the codec's 32-bit offsets (budget::kMaxFileBytes), which
+// the run refuses before reading any of it; for a caller holding such bytes in memory, which
+// refuses them alike without writing them anywhere.
+AnalysisReport TooLargeFileReport();
+
 } // namespace pellvane
