@@ -41,7 +41,8 @@ expected=(
 )
 pythondir=lib/python3/dist-packages
 if [ -n "${PYTHON:-}" ]; then
-    expected+=("$pythondir/pellvane/__init__.py" "$pythondir/pellvane/dask.py" "$pythondir/pellvane/py.typed")
+    expected+=("$pythondir/pellvane/__init__.py" "$pythondir/pellvane/dask.py" "$pythondir/pellvane/_analyst.py"
+        "$pythondir/pellvane/py.typed")
 fi
 if [ -n "$probe" ]; then
     expected+=(

@@ -97,7 +97,7 @@ def test_no_temporary_file_outlives_a_call(tmp_path, monkeypatch):
     assert pellvane.analyze(mpf)["codec"]["mpfImageCount"] > 0
     pellvane.analyze_bytes(pathlib.Path(mpf).read_bytes(), "mpf")
     pellvane.analyze_bytes(b"not a picture", "bad")
-    list(pellvane.analyze_many([mpf, SAMPLE], jobs=2))
+    list(pellvane.analyze_many([mpf, SAMPLE, str(tmp_path / "missing.jpg")], jobs=2))
     assert list(tmp_path.iterdir()) == []
 
 
