@@ -3,6 +3,7 @@
 import functools
 import os
 import signal
+import sys
 import threading
 
 import pandas as pd
@@ -156,6 +157,28 @@ def test_a_file_over_the_workers_memory_limit_is_refused(corpus, serial, tmp_pat
     assert results[:3] + results[4:] == serial[:6]
     over = f"the analysis needed more than the worker's memory limit ({limit} bytes)"
     assert results[3]["error"] == f"not analysed: {over}; then {over}"
+
+
+class LoadedOnlyInTheWorker:
+    """An analyze_file that the analysing process cannot load, as a function of a module that is
+    not on its path: such a batch fails as a whole instead of refusing every file."""
+
+    def __init__(self):
+        self.jobs = 1  # some state, so that loading it calls __setstate__
+
+    def __call__(self, path):
+        return next(iter(pellvane.analyze_many([path], jobs=self.jobs)))
+
+    def __setstate__(self, state):
+        if getattr(sys.modules["__main__"].__spec__, "name", None) == "pellvane._analyst":
+            raise ImportError("not loadable here")
+        self.__dict__.update(state)
+
+
+def test_an_analysing_process_that_cannot_start_fails_the_batch(client, corpus):
+    bag = pellvane.dask.analyze(corpus[:2], npartitions=1, analyze_file=LoadedOnlyInTheWorker())
+    with pytest.raises(RuntimeError, match="the analysing process did not start \\(exit status 1\\)"):
+        client.compute(bag).result(timeout=TIMEOUT_SECONDS)
 
 
 def test_the_dataframe_has_one_row_per_file(client, corpus, serial):

@@ -3,8 +3,8 @@ whose analysis ends its process (a crash, the system's memory killer) costs that
 and never the Dask worker with the task's other files.
 
 Started as ``python -m pellvane._analyst REQUESTS ANSWERS`` with two pipe descriptors: it reads
-the pickled ``analyze_file`` (None for the module's own analysis), then one path at a time, and
-answers each with ``(True, result)`` or ``(False, why the analysis failed)``. It ends when the
+the pickled ``analyze_file`` (None for the module's own analysis) and says "ready", then reads
+one path at a time and answers each with ``(True, result)`` or ``(False, why the analysis failed)``. It ends when the
 requests pipe is closed, also when the worker that started it dies.
 """
 
@@ -31,6 +31,7 @@ def _answer(analyze_file: Callable[[str], Dict[str, Any]], path: str) -> Tuple[b
 def serve(requests: Connection, answers: Connection) -> None:
     chosen: Optional[Callable[[str], Dict[str, Any]]] = pickle.loads(requests.recv_bytes())
     analyze_file = chosen or _analyze
+    answers.send("ready")
     while True:
         try:
             path = requests.recv()

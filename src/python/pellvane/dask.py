@@ -164,7 +164,16 @@ class _Analyst:
             os.close(child_writes)
         self._requests = Connection(parent_writes, readable=False)
         self._answers = Connection(parent_reads, writable=False)
-        self._requests.send_bytes(self._analyze_file)
+        # A process that cannot start (no pellvane on its path, a function it cannot load) would
+        # fail every file alike: that fails the task, with the reason on the worker's log.
+        try:
+            self._requests.send_bytes(self._analyze_file)
+            ready = self._answers.recv() == "ready"
+        except (EOFError, OSError):
+            ready = False
+        if not ready:
+            ended = _how_it_ended(self._stop())
+            raise RuntimeError(f"pellvane.dask: the analysing process did not start ({ended})")
 
     def _stop(self, kill: bool = False) -> int:
         """Ends the process (it ends by itself once its requests are closed); its return code."""
