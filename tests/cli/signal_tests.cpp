@@ -64,11 +64,18 @@ pid_t StartHeld(const HeldRun& run, int ignored = 0) {
 }
 
 // Waits until the command holds a temporary file; false when it ended first. The command
-// cannot get past its report without a reader, so it holds the file from then on.
+// cannot get past its report without a reader, so it holds the file from then on. A command
+// that holds none a minute on is ended, so that the test fails rather than waits for ever.
 bool HoldsTemporaryFile(const HeldRun& run, pid_t pid) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
     while (run.temp.LeftoverFiles().empty()) {
         if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -85,7 +92,7 @@ TEST(EndingSignals, EachRemovesEveryTemporaryFileAndEndsTheCommandAsItWould) {
         SCOPED_TRACE(::strsignal(signal));
         HeldRun run;
         const pid_t pid = StartHeld(run);
-        ASSERT_TRUE(HoldsTemporaryFile(run, pid)) << "the command ended before it held a temporary file";
+        ASSERT_TRUE(HoldsTemporaryFile(run, pid)) << "the command never held a temporary file";
         ::kill(pid, signal);
         EXPECT_EQ(EndedBy(pid), signal);
         EXPECT_TRUE(run.temp.LeftoverFiles().empty());
