@@ -225,9 +225,7 @@ bool RefuseOversizeFile(const std::string& path, AnalysisReport& report) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size <= static_cast<uintmax_t>(budget::kMaxFileBytes)) return false;
-    report.refusalKey = "Window.Message.Error.FileTooLarge";
-    report.refusal = WindowText(report.refusalKey, "The file is too large (more than 2 GiB)!");
-    report.refused = true;
+    report = TooLargeFileReport();
     return true;
 }
 
@@ -403,6 +401,14 @@ void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& cod
 }
 
 } // namespace
+
+AnalysisReport TooLargeFileReport() {
+    AnalysisReport report;
+    report.refusalKey = "Window.Message.Error.FileTooLarge";
+    report.refusal = WindowText(report.refusalKey, "The file is too large (more than 2 GiB)!");
+    report.refused = true;
+    return report;
+}
 
 AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                            const AnalysisSettings& settings, IAnalysisObserver& observer) {

@@ -34,6 +34,11 @@ struct AnalysisSettings {
 // The editor version from which its codec component answers everything the run asks.
 inline constexpr int32_t kFirstEditorWithCodec = 1260;
 
+// The report of a file too large for the codec's 32-bit offsets (budget::kMaxFileBytes), which
+// the run refuses before reading any of it; for a caller holding such bytes in memory, which
+// refuses them alike without writing them anywhere.
+AnalysisReport TooLargeFileReport();
+
 // Analyses one file. `codec` is kept by the caller across runs: a codec held from an earlier
 // run is closed and reused, otherwise one is created. The file stays open in the codec, with
 // its temporary files, until the caller's next run or until the caller closes it.

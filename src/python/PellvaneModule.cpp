@@ -1,6 +1,7 @@
 // The extension module pellvane._pellvane: the command line's examination for Python. Each
 // result is the object one line of `pellvane-validate --json` holds, as Python values.
 
+#include "analysis/AnalysisReport.h"
 #include "python/OrderedBatch.h"
 #include "report/BuildInfo.h"
 #include "report/Examine.h"
@@ -77,6 +78,13 @@ void RequireFile(const std::string& path) {
     if (fs::is_directory(status)) RaiseOsError(PyExc_IsADirectoryError, EISDIR, path);
 }
 
+// A folder raises; a path that names nothing is examined, and refused as a file that cannot be
+// opened: in a batch it may have vanished after it was listed, which costs that file alone.
+void RequireNoFolder(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) RaiseOsError(PyExc_IsADirectoryError, EISDIR, path);
+}
+
 py::dict Analyze(const fs::path& path) {
     const std::string name = path.string();
     RequireFile(name);
@@ -102,6 +110,15 @@ py::dict AnalyzeBytes(const py::buffer& data, const std::string& name) {
         object = report::cExaminer().ExamineBytesJson(bytes, name);
     }
     return ResultDict(object);
+}
+
+// The refusal record of a file that was not examined, for `reason`: the object the command line
+// gives for a file whose examination failed.
+py::dict RefusalRecord(const std::string& file, const std::string& reason) {
+    AnalysisReport refused;
+    refused.refused = true;
+    refused.refusal = reason;
+    return ResultDict(report::ExaminationJson({file, kFileNotOpened, &refused, nullptr, std::nullopt}));
 }
 
 // The iterator analyze_many answers.
@@ -139,7 +156,7 @@ cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> job
         if (!py::isinstance<py::str>(item) && !py::hasattr(item, "__fspath__"))
             throw py::type_error("analyze_many: every path must be str or os.PathLike");
         names.push_back(py::cast<fs::path>(fspath(item)).string());
-        RequireFile(names.back());
+        RequireNoFolder(names.back());
     }
     if (jobs && *jobs == 0) throw py::value_error("analyze_many: jobs must be at least 1");
     const size_t workers = jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
@@ -164,7 +181,11 @@ FileNotFoundError, a folder IsADirectoryError. The GIL is released while the fil
     module.def("analyze_bytes", &AnalyzeBytes, py::arg("data"), py::arg("name") = "",
                R"doc(Examines a file held in memory (any bytes-like object) and answers its object, with
 `name` as its "file". The analysis reads from one private temporary file, removed before the
-call returns. The GIL is released while the bytes are analysed.)doc");
+call returns; bytes over the file-size limit (2 GiB) are refused as such a file is, and
+nothing is written. The GIL is released while the bytes are analysed.)doc");
+
+    module.def("_refusal_record", &RefusalRecord, py::arg("file"), py::arg("reason"),
+               "The refusal record of a file that was not examined, with `reason` as its error.");
 
     py::class_<cResultIterator>(module, "ResultIterator",
                                 "The results of analyze_many, one dict per path, in the order of the paths.")
@@ -176,6 +197,7 @@ call returns. The GIL is released while the bytes are analysed.)doc");
     module.def("analyze_many", &AnalyzeMany, py::arg("paths"), py::arg("jobs") = py::none(),
                R"doc(Examines many files on `jobs` threads of the module's own (default: one per core)
 and answers an iterator of their objects in the order of `paths`, an iterable of paths
-(pellvane.analyze_many also takes a folder). Every path is checked before the work starts:
-one that names nothing raises FileNotFoundError.)doc");
+(pellvane.analyze_many also takes a folder). A path that names nothing gives the refusal
+record of a file that cannot be opened, as the command line does; a folder among the paths
+raises IsADirectoryError before the work starts.)doc");
 }

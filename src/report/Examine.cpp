@@ -1,6 +1,7 @@
 #include "report/Examine.h"
 
 #include "analysis/AnalyzeFile.h"
+#include "codec/Budget.h"
 #include "codec/mFile.h"
 #include "report/CodecListing.h"
 #include "report/JsonReport.h"
@@ -118,6 +119,15 @@ nlohmann::json cExaminer::ExamineJson(const std::string& path) {
 }
 
 nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name) {
+    // Bytes a file could not hold are refused as such a file is, before anything is written.
+    if (bytes.size() > static_cast<size_t>(budget::kMaxFileBytes)) {
+        const AnalysisReport refused = TooLargeFileReport();
+        // The codec refuses such a file unread: no image. The name need not be a file's: it is
+        // only shown.
+        nlohmann::json object = ExaminationJson({"", kOpenNotImage, &refused, nullptr, std::nullopt});
+        object["file"] = name;
+        return object;
+    }
     const cTemporaryCopy copy(bytes, name);
     // Without a copy the run is given a path that cannot be opened, and refuses it as such.
     nlohmann::json object = ExamineJson(copy.Path());

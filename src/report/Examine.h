@@ -65,7 +65,8 @@ class cExaminer {
     // counts, as a file's does: see cTemporaryCopy). The codec reads
     // files by path, so the bytes go to one private temporary file, removed before this
     // returns (also on failure). A temporary file that cannot be written gives the refusal of
-    // a file that cannot be opened.
+    // a file that cannot be opened. Bytes over the file-size limit are refused as a file that
+    // large is, and nothing is written.
     nlohmann::json ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name);
 
   private:

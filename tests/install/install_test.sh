@@ -42,7 +42,8 @@ expected=(
 )
 pythondir=lib/python3/dist-packages
 if [ -n "${PYTHON:-}" ]; then
-    expected+=("$pythondir/pellvane/__init__.py" "$pythondir/pellvane/dask.py" "$pythondir/pellvane/py.typed")
+    expected+=("$pythondir/pellvane/__init__.py" "$pythondir/pellvane/dask.py" "$pythondir/pellvane/_analyst.py"
+        "$pythondir/pellvane/py.typed")
 fi
 if [ -n "$probe" ]; then
     expected+=(

@@ -1,8 +1,10 @@
 """pellvane: the same examination as the command line's --json, for Python."""
 
+import json
 import os
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 import threading
@@ -103,8 +105,49 @@ def test_no_temporary_file_outlives_a_call(tmp_path, monkeypatch):
     assert pellvane.analyze(mpf)["codec"]["mpfImageCount"] > 0
     pellvane.analyze_bytes(pathlib.Path(mpf).read_bytes(), "mpf")
     pellvane.analyze_bytes(b"not a picture", "bad")
-    list(pellvane.analyze_many([mpf, SAMPLE], jobs=2))
+    list(pellvane.analyze_many([mpf, SAMPLE, str(tmp_path / "missing.jpg")], jobs=2))
     assert list(tmp_path.iterdir()) == []
+
+
+def test_analyze_many_refuses_a_missing_path_in_its_place(corpus, serial, tmp_path):
+    # A file listed, then deleted before its turn.
+    vanished = tmp_path / "vanished.jpg"
+    vanished.write_bytes(pathlib.Path(SAMPLE).read_bytes())
+    paths = [corpus[0], str(vanished), corpus[1]]
+    vanished.unlink()
+    results = list(pellvane.analyze_many(paths, jobs=2))
+    assert results == [serial[0], command_line_objects([str(vanished)])[0], serial[1]]
+    assert results[1]["status"] == "refused"
+
+
+# Run in a process of its own whose file-size limit is 0: any write to a file fails there.
+OVERSIZE_CHILD = """
+import json, mmap, sys
+import pellvane
+with open(sys.argv[1], "rb") as file, mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ) as data:
+    print(json.dumps(pellvane.analyze_bytes(data, sys.argv[1])))
+"""
+
+
+def test_analyze_bytes_refuses_bytes_over_the_size_limit_before_writing_any(tmp_path):
+    # A sparse file one byte over the limit, mapped into memory without being read.
+    large = tmp_path / "large.jpg"
+    with open(large, "wb") as file:
+        file.write(bytes([0xFF, 0xD8, 0xFF, 0xE0]))
+        file.truncate(2**31)
+    temp = tmp_path / "temp"
+    temp.mkdir()
+    run = subprocess.run(
+        [sys.executable, "-c", OVERSIZE_CHILD, str(large)],
+        env={**os.environ, "TEMP": str(temp), "TMPDIR": str(temp), "PYTHONDONTWRITEBYTECODE": "1"},
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY)),
+        capture_output=True,
+        check=False,
+    )
+    assert run.returncode == 0, (run.returncode, run.stderr)
+    assert json.loads(run.stdout) == command_line_objects([str(large)])[0]
+    assert json.loads(run.stdout)["error"] == "The file is too large (more than 2 GiB)!"
+    assert list(temp.iterdir()) == []
 
 
 WRONG_ARGUMENTS = [
@@ -119,7 +162,7 @@ WRONG_ARGUMENTS = [
     (lambda: pellvane.analyze_many(SAMPLE), TypeError),  # one file, not a folder
     (lambda: pellvane.analyze_many(pathlib.Path(SAMPLE)), TypeError),
     (lambda: pellvane.analyze_many(SAMPLE + ".missing"), TypeError),
-    (lambda: pellvane.analyze_many([SAMPLE, SAMPLE + ".missing"]), FileNotFoundError),
+    (lambda: pellvane.analyze_many([SAMPLE, CORPUS]), IsADirectoryError),
     (lambda: pellvane.analyze_many([SAMPLE], jobs=0), ValueError),
 ]
 

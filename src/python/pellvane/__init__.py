@@ -45,9 +45,10 @@ def analyze_many(paths: "_typing.Union[_Path, _typing.Iterable[_Path]]", jobs: "
     answers an iterator of their objects in the order of `paths`.
 
     `paths` is an iterable of paths (str or os.PathLike), or one folder, whose files
-    ``jpeg_files`` lists. Every path is checked before the work starts: one that names nothing
-    raises FileNotFoundError; a single path that is not a folder raises TypeError (``analyze``
-    examines one file).
+    ``jpeg_files`` lists. A path that names nothing (a file deleted after it was listed, say)
+    gives the refusal record of a file that cannot be opened, as the command line does, and
+    the others go on; a folder among the paths raises IsADirectoryError before the work
+    starts; a single path that is not a folder raises TypeError (``analyze`` examines one file).
     """
     if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
         if not isinstance(paths, bytes) and _os.path.isdir(paths):

@@ -6,13 +6,23 @@
     >>> bag = pellvane.dask.analyze(pellvane.jpeg_files("/data/pictures"), npartitions=64)
     >>> frame = pellvane.dask.to_dataframe(bag).compute()  # one row per file
 
-Every result is the dict ``pellvane.analyze`` answers, in the order of the paths. A task that
+Every result is the dict ``pellvane.analyze`` answers, in the order of the paths. One file
+never costs the batch: each task analyses its files in a process of its own, one at a time, so
+a file whose analysis ends that process (a crash, the system's memory killer), needs more
+memory than the worker may use (its ``memory_limit``) or raises is tried once more in a fresh
+process and then given a refusal record ("status": "refused", the reason in "error"), and the
+task goes on with its other files. A path that vanished after it
+was listed gets the command line's refusal record of a file that cannot be opened. A task that
 is lost with its worker is run again by Dask on another one, so a worker that dies costs
 time, never a result.
 """
 
 import functools
 import os
+import signal
+import subprocess
+import sys
+from multiprocessing.connection import Connection
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
 
 import dask
@@ -21,6 +31,7 @@ import dask.bag as db
 import pellvane
 
 __all__ = [
+    "ATTEMPTS_PER_FILE",
     "BATCH_CONFIG",
     "OPTIONAL_COLUMNS",
     "TASKS_PER_THREAD",
@@ -88,13 +99,136 @@ def _worker_threads() -> int:
         return os.cpu_count() or 1
 
 
+# How often a file is tried: a file whose analysis fails is tried once more, then refused.
+ATTEMPTS_PER_FILE = 2
+
+
+# How often an analysing process's memory is compared with its worker's limit while it works.
+MEMORY_CHECK_SECONDS = 0.1
+
+
+def _worker_memory_limit() -> Optional[int]:
+    """The memory limit of the Dask worker running this task; None without one."""
+    try:
+        from distributed import get_worker
+
+        return get_worker().memory_manager.memory_limit or None
+    except (ImportError, ValueError, AttributeError):  # not in a worker
+        return None
+
+
+def _how_it_ended(returncode: int) -> str:
+    if returncode < 0:
+        try:
+            return f"signal {signal.Signals(-returncode).name}"
+        except ValueError:
+            return f"signal {-returncode}"
+    return f"exit status {returncode}"
+
+
+class _Analyst:
+    """A process of its own (pellvane._analyst) that analyses one file at a time for a task,
+    started afresh after it ended. One worker thread per Dask task: the task's files run one
+    after the other."""
+
+    def __init__(self, analyze_file: Optional[Callable[[str], Dict[str, Any]]]) -> None:
+        import cloudpickle  # as Dask sends functions: lambdas and local functions too
+
+        self._analyze_file = cloudpickle.dumps(analyze_file)
+        # The worker's monitor does not see this process: it is held to the worker's limit here.
+        self._memory_limit = _worker_memory_limit()
+        self._process: Optional[subprocess.Popen] = None
+        self._requests: Optional[Connection] = None
+        self._answers: Optional[Connection] = None
+
+    def __enter__(self) -> "_Analyst":
+        return self
+
+    def __exit__(self, *_exception: Any) -> None:
+        self._stop()
+
+    def _start(self) -> None:
+        child_reads, parent_writes = os.pipe()
+        parent_reads, child_writes = os.pipe()
+        # The process imports what this worker imports, the caller's function's module included.
+        environment = dict(os.environ, PYTHONPATH=os.pathsep.join(path for path in sys.path if path))
+        try:
+            self._process = subprocess.Popen(
+                [sys.executable, "-m", "pellvane._analyst", str(child_reads), str(child_writes)],
+                pass_fds=(child_reads, child_writes),
+                env=environment,
+                stdin=subprocess.DEVNULL,
+            )
+        finally:
+            os.close(child_reads)
+            os.close(child_writes)
+        self._requests = Connection(parent_writes, readable=False)
+        self._answers = Connection(parent_reads, writable=False)
+        # A process that cannot start (no pellvane on its path, a function it cannot load) would
+        # fail every file alike: that fails the task, with the reason on the worker's log.
+        try:
+            self._requests.send_bytes(self._analyze_file)
+            ready = self._answers.recv() == "ready"
+        except (EOFError, OSError):
+            ready = False
+        if not ready:
+            ended = _how_it_ended(self._stop())
+            raise RuntimeError(f"pellvane.dask: the analysing process did not start ({ended})")
+
+    def _stop(self, kill: bool = False) -> int:
+        """Ends the process (it ends by itself once its requests are closed); its return code."""
+        if kill and self._process is not None:
+            self._process.kill()
+        for connection in (self._requests, self._answers):
+            if connection is not None:
+                connection.close()
+        self._requests = self._answers = None
+        returncode = self._process.wait() if self._process is not None else 0
+        self._process = None
+        return returncode
+
+    def analyze(self, path: str) -> Tuple[bool, Any]:
+        """(True, the result) or (False, why the analysis failed)."""
+        if self._process is None:
+            self._start()
+        assert self._requests is not None and self._answers is not None
+        try:
+            self._requests.send(path)
+            while not self._answers.poll(MEMORY_CHECK_SECONDS):
+                if self._over_memory_limit():
+                    self._stop(kill=True)
+                    limit = f"the worker's memory limit ({self._memory_limit} bytes)"
+                    return False, f"the analysis needed more than {limit}"
+            return self._answers.recv()
+        except (EOFError, OSError):  # the process ended during the analysis
+            return False, f"the analysis ended its process ({_how_it_ended(self._stop())})"
+
+    def _over_memory_limit(self) -> bool:
+        if self._memory_limit is None or self._process is None:
+            return False
+        import psutil  # a dependency of Dask's workers
+
+        try:
+            return psutil.Process(self._process.pid).memory_info().rss > self._memory_limit
+        except psutil.Error:  # ended meanwhile: the pipe tells
+            return False
+
+
+def _analyze_with_retry(analyst: _Analyst, path: str) -> Dict[str, Any]:
+    failures = []
+    for _attempt in range(ATTEMPTS_PER_FILE):
+        ok, answer = analyst.analyze(path)
+        if ok:
+            return answer
+        failures.append(answer)
+    return pellvane._pellvane._refusal_record(path, "not analysed: " + "; then ".join(failures))
+
+
 def _analyze_partition(
     paths: Sequence[str], analyze_file: Optional[Callable[[str], Dict[str, Any]]]
 ) -> List[Dict[str, Any]]:
-    if analyze_file is not None:
-        return [analyze_file(path) for path in paths]
-    # One worker thread per Dask task: the partition's files run one after the other.
-    return list(pellvane.analyze_many(list(paths), jobs=1))
+    with _Analyst(analyze_file) as analyst:
+        return [_analyze_with_retry(analyst, path) for path in paths]
 
 
 def analyze(
@@ -102,7 +236,9 @@ def analyze(
     npartitions: Optional[int] = None,
     analyze_file: Optional[Callable[[str], Dict[str, Any]]] = None,
 ) -> db.Bag:
-    """A bag of the results of ``paths``, one dict per path, in the order of the paths.
+    """A bag of the results of ``paths``, one dict per path, in the order of the paths. A file
+    whose analysis fails twice (its process ended, or ``analyze_file`` raised) has a refusal
+    record in its place, with the failures as its "error".
 
     ``npartitions`` is the number of tasks (default: four per worker thread of the current
     Dask client, or per core without one); more tasks balance uneven files better and cost
