@@ -168,10 +168,14 @@ std::string RefusalReasonOf(const fs::path& path, const AnalysisReport& report) 
                        {"limit", std::to_string(kMaxPicturePixels)}});
     if (report.refusalKey == "Window.Message.Error.FileTooLarge") {
         std::error_code error;
-        return Reason("Window.Message.Refusal.TooManyBytes", "a file of {bytes} bytes",
-                      {{"bytes", std::to_string(fs::file_size(path, error))}});
+        return TooLargeFileReason(fs::file_size(path, error));
     }
     return ContentReason(path, report);
+}
+
+std::string TooLargeFileReason(uintmax_t bytes) {
+    return Reason("Window.Message.Refusal.TooManyBytes", "a file of {bytes} bytes",
+                  {{"bytes", std::to_string(bytes)}});
 }
 
 } // namespace pellvane

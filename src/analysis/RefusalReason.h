@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisReport.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,5 +14,8 @@ namespace pellvane {
 // Looked at only once the run has refused the file, so that the run itself is unchanged:
 // the reason for `report`'s refusal of the file at `path`, "" when nothing more is known.
 std::string RefusalReasonOf(const std::filesystem::path& path, const AnalysisReport& report);
+
+// The reason for refusing `bytes` bytes as more than a file may hold.
+std::string TooLargeFileReason(uintmax_t bytes);
 
 } // namespace pellvane

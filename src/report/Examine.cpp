@@ -1,9 +1,11 @@
 #include "report/Examine.h"
 
 #include "analysis/AnalyzeFile.h"
+#include "analysis/RefusalReason.h"
 #include "codec/Budget.h"
 #include "codec/mFile.h"
 #include "report/CodecListing.h"
+#include "report/Digest.h"
 #include "report/JsonReport.h"
 
 #include <filesystem>
@@ -121,11 +123,17 @@ nlohmann::json cExaminer::ExamineJson(const std::string& path) {
 nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name) {
     // Bytes a file could not hold are refused as such a file is, before anything is written.
     if (bytes.size() > static_cast<size_t>(budget::kMaxFileBytes)) {
-        const AnalysisReport refused = TooLargeFileReport();
+        AnalysisReport refused = TooLargeFileReport();
+        refused.refusalReason = TooLargeFileReason(bytes.size());
         // The codec refuses such a file unread: no image. The name need not be a file's: it is
         // only shown.
         nlohmann::json object = ExaminationJson({"", kOpenNotImage, &refused, nullptr, std::nullopt});
         object["file"] = name;
+        // The bytes are identified as a file of them would be; they have no time of their own.
+        object["fileIdentity"] = {{"size", bytes.size()},
+                                  {"modified", nullptr},
+                                  {"sha256", DigestHex(DigestKind::Sha256, bytes)},
+                                  {"md5", DigestHex(DigestKind::Md5, bytes)}};
         return object;
     }
     const cTemporaryCopy copy(bytes, name);

@@ -145,7 +145,7 @@ def test_analyze_bytes_refuses_bytes_over_the_size_limit_before_writing_any(tmp_
         check=False,
     )
     assert run.returncode == 0, (run.returncode, run.stderr)
-    assert json.loads(run.stdout) == command_line_objects([str(large)])[0]
+    assert json.loads(run.stdout) == without_time(command_line_objects([str(large)])[0])
     assert json.loads(run.stdout)["error"] == "The file is too large (more than 2 GiB)!"
     assert list(temp.iterdir()) == []
 
@@ -211,11 +211,17 @@ def test_the_module_describes_itself():
         assert function.__doc__
 
 
-def test_jpeg_files_lists_what_the_command_line_walks(corpus):
+def test_jpeg_files_lists_what_the_command_line_walks(corpus, tmp_path):
     listed = pellvane.jpeg_files(CORPUS)
-    assert listed == [path for path in corpus if path.lower().endswith((".jpg", ".jpeg"))]
     by_cli = [result["file"] for result in command_line_objects([CORPUS])]
     assert listed == by_cli
+    # JPEG files by name or by their first bytes; other files are passed over.
+    jpeg = pathlib.Path(SAMPLE).read_bytes()
+    for name, data in [("a.jfif", jpeg), ("b.JPE", b"text"), ("c", jpeg), ("d.txt", b"text"), ("e.png", b"\x89PNG")]:
+        (tmp_path / name).write_bytes(data)
+    listed = pellvane.jpeg_files(tmp_path)
+    assert [os.path.basename(path) for path in listed] == ["a.jfif", "b.JPE", "c"]
+    assert listed == [result["file"] for result in command_line_objects([str(tmp_path)])]
 
 
 def test_analyze_bytes_reads_the_extension_of_its_name():

@@ -20,12 +20,22 @@ from ._pellvane import ResultIterator, __version__, analyze, analyze_bytes
 
 __all__ = ["ResultIterator", "__version__", "analyze", "analyze_bytes", "analyze_many", "jpeg_files"]
 
-_JPEG_EXTENSIONS = (".jpg", ".jpeg")
+_JPEG_EXTENSIONS = (".jpg", ".jpeg", ".jpe", ".jfif")
 _Path = _typing.Union[str, "_os.PathLike[str]"]
 
 
+def _starts_like_jpeg(path: str) -> bool:
+    # A file that cannot be read is listed, so that it is refused with its reason.
+    try:
+        with open(path, "rb") as file:
+            return file.read(3) == b"\xff\xd8\xff"
+    except OSError:
+        return True
+
+
 def jpeg_files(folder: _Path) -> "list[str]":
-    """The .jpg and .jpeg files under a folder, at any depth, sorted as the command line sorts them.
+    """The JPEG files under a folder, at any depth, sorted as the command line sorts them: files
+    named .jpg, .jpeg, .jpe or .jfif, and files of any name whose first bytes are a JPEG file's.
 
     Links to folders are not followed and folders that cannot be read are passed over, as
     ``pellvane-validate FOLDER`` does.
@@ -34,7 +44,9 @@ def jpeg_files(folder: _Path) -> "list[str]":
     for root, _dirs, files in _os.walk(_os.fspath(folder), followlinks=False):
         for name in files:
             path = _os.path.join(root, name)
-            if _os.path.splitext(name)[1].lower() in _JPEG_EXTENSIONS and _os.path.isfile(path):
+            if not _os.path.isfile(path):
+                continue
+            if _os.path.splitext(name)[1].lower() in _JPEG_EXTENSIONS or _starts_like_jpeg(path):
                 found.append(path)
     # Byte order of the UTF-8 names, which is the order of their code points.
     return sorted(found)
