@@ -225,6 +225,7 @@ class cExifCodec final : public IExifCodec {
     // Segment scan (SegmentScan.cpp).
     int32_t ScanSegments(const cByteReader& file);
     int32_t ScanJpegSegments(const cByteReader& file);
+    static MarkerRecord ReadSegment(const cByteReader& file, int64_t pos);
     int32_t ScanTiffStructure(const cByteReader& file);
     void ResetFileModel();
     int16_t FindMarkerByValue(int16_t markerNo, uint32_t identifierValue, bool skipDeleted) const;
