@@ -84,6 +84,9 @@ class cTempWriter {
     int32_t WithheldCount() const { return withheldCount_; }
     int64_t WithheldBytes() const { return withheldBytes_; }
     int32_t SharedCount() const { return sharedCount_; }
+    // Files the temporary folder did not take (it cannot be written, or is full).
+    int32_t FailedCount() const { return failedCount_; }
+    int64_t FailedBytes() const { return failedBytes_; }
 
   private:
     using Key = std::tuple<std::string, int64_t, bool, size_t>;
@@ -93,6 +96,8 @@ class cTempWriter {
     int32_t withheldCount_ = 0;
     int64_t withheldBytes_ = 0;
     int32_t sharedCount_ = 0;
+    int32_t failedCount_ = 0;
+    int64_t failedBytes_ = 0;
 };
 
 } // namespace pellvane::budget

@@ -48,7 +48,7 @@ class cTemporaryCopy {
 
 cExaminer::cExaminer() {
     auto codec = std::make_unique<cExifCodec>();
-    codec->SetPictureCheck(DecodesAsPicture);
+    codec->SetPictureCheck(BytesDecodeAsPicture);
     exifCodec_ = codec.get();
     codec_ = std::move(codec);
 }
