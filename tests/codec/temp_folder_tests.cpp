@@ -98,5 +98,31 @@ TEST(TemporaryFolder, AFileHeldInMemoryReadsAsTheSameFileOnDisk) {
     EXPECT_TRUE(temp.LeftoverFiles().empty());
 }
 
+// Bytes handed over in memory are copied for the code that opens files by path: to the
+// temporary folder, or, when it takes no file, to an anonymous file in memory.
+TEST(TemporaryFolder, APrivateCopyIsKeptInMemoryWhenTheFolderTakesNoFile) {
+    if (!fs::exists(kPanasonic)) GTEST_SKIP() << "no corpus";
+    test::ScopedTempFolder temp;
+    const ByteArray bytes = ReadAll(kPanasonic);
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "a writable folder" : "a folder that takes no file");
+        if (!writable) ::setenv("TEMP", "/proc/self", 1);
+        std::string path;
+        {
+            const cPrivateCopy copy("PVB", ".jpg", bytes);
+            ::setenv("TEMP", temp.Path().c_str(), 1);
+            path = copy.Path();
+            EXPECT_EQ(copy.InMemory(), !writable);
+            EXPECT_EQ(temp.LeftoverFiles().size(), writable ? 1u : 0u);
+            EXPECT_EQ(ReadAll(path), bytes);
+            cExifCodec codec;
+            EXPECT_EQ(codec.OpenFile(path), kOpenOk);
+            EXPECT_EQ(codec.MPFImageCount(), 2);
+        }
+        EXPECT_TRUE(temp.LeftoverFiles().empty());
+        EXPECT_FALSE(cFileHandle(OpenFileHandle(path, true)).IsValid()) << "the copy is gone";
+    }
+}
+
 } // namespace
 } // namespace pellvane
