@@ -46,6 +46,8 @@ measure "3 MPF 1000 x same photo" --json "$files/3-mpf-same-photo.jpg"
 measure "4 --tags 1000 SHORT x 1 MiB" --tags "$files/4-tags-short.jpg"
 measure "6 file of 2047 MiB" --json "$files/6-2047-mib.jpg"
 measure "6 file of 2.5 GB" --json "$files/6-2500-mb.jpg"
+measure "7 40,000 empty segments" --json "$files/7-segments-40000.jpg"
+measure "7 128 MiB of empty segments" --json "$files/7-segments-128-mib.jpg"
 
 # 5: the output closed after one byte while two workers hold extracted images.
 for i in 1 2 3 4 5 6 7 8; do cp "$files/3-mpf-same-photo.jpg" "$files/5-copy-$i.jpg"; done

@@ -35,5 +35,16 @@ int main(int argc, char** argv) {
         test::WriteFile(folder / name, test::EncodeSmallJpeg(64, 48));
         std::filesystem::resize_file(folder / name, size);
     }
+    // 7: a small picture after empty APP5 segments: 40,000 of them, and as many as 128 MiB hold.
+    const ByteArray picture = test::EncodeSmallJpeg(64, 48);
+    for (const auto& [name, count] : {std::pair{"7-segments-40000.jpg", size_t{40000}},
+                                      std::pair{"7-segments-128-mib.jpg", size_t{32} << 20}}) {
+        ByteArray padded(picture.begin(), picture.begin() + 2);
+        padded.reserve(picture.size() + 4 * count);
+        for (size_t i = 0; i < count; ++i)
+            padded.insert(padded.end(), {0xFF, 0xE5, 0x00, 0x02});
+        padded.insert(padded.end(), picture.begin() + 2, picture.end());
+        test::WriteFile(folder / name, padded);
+    }
     return 0;
 }

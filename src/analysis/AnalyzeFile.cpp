@@ -209,7 +209,7 @@ bool ObtainCodec(std::unique_ptr<IExifCodec>& codec, int32_t editorVersion) {
     if (editorVersion >= kFirstEditorWithCodec) codec = CreateExternalCodec(editorVersion);
     if (codec) return true;
     auto builtIn = std::make_unique<cExifCodec>();
-    builtIn->SetPictureCheck(DecodesAsPicture);
+    builtIn->SetPictureCheck(BytesDecodeAsPicture);
     codec = std::move(builtIn);
     return false;
 }
@@ -384,8 +384,7 @@ void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& cod
     DigestsAhead ahead;
     if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
         const int64_t declaredPixels = static_cast<int64_t>(codec->ImageWidth()) * codec->ImageHeight();
-        for (const std::string& embedded : EmbeddedImagesToDigest(*codec, declaredPixels))
-            ahead.emplace(embedded, DigestPictureFile(embedded, kEmbeddedDigestParts));
+        ahead = DigestEmbeddedImages(*codec, declaredPixels);
     }
     const std::optional<PictureDigest> digest = pending.Finish();
     if (!AcceptDigest(digest, path, observer, report)) {

@@ -182,6 +182,11 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
      "{notCompared} embedded images were not compared with the main picture: {notWritten} not extracted, "
      "{beyondImageLimit} beyond the limit of {imageLimit} images, {beyondPixelLimit} beyond the limit of "
      "{pixelLimit} pixels."},
+    {"budget.segments-not-listed",
+     "The file has {segments} segments, more than the {limit} the segment list holds: {listed} are listed, "
+     "the others were walked over on the way to the image data."},
+    {"temp.files-not-written", "{files} embedded images ({bytes} bytes) could not be copied to the temporary "
+                               "folder {folder}; they were examined from the file itself."},
 });
 
 // The sentences of the codec's integrity rules: MakerNote identification and originality,

@@ -84,7 +84,11 @@ cTempWriter::Written cTempWriter::Write(const std::string& prefix, int64_t sourc
         return {"", true};
     }
     std::string path = WriteTempFile(prefix, ".JPG", bytes);
-    if (path.empty()) return {};
+    if (path.empty()) {
+        ++failedCount_;
+        failedBytes_ += size;
+        return {};
+    }
     written_ += size;
     writtenPaths_.emplace(key, path);
     return {path, false};

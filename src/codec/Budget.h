@@ -51,6 +51,13 @@ inline constexpr int64_t EmbeddedPixels(int64_t mainPixels) {
 // A thumbnail is decoded (to tell whether it is valid) only when it declares at most this.
 inline constexpr int64_t kMaxThumbnailPixels = kEmbeddedPixelsFloor;
 
+// The segment list holds at most this many records: its count and its indexes are 16-bit
+// numbers. A file with more segments is still walked to its image data; past the limit,
+// records that describe the picture or are the first of their kind take the place of repeated
+// segments at the end of the list, up to this many.
+inline constexpr size_t kMaxListedSegments = 32767;
+inline constexpr int32_t kMaxSegmentsListedPastLimit = 256;
+
 // Values longer than this are shown cut in listings, with their full length stated.
 inline constexpr size_t kListingTextBytes = 4096;
 
@@ -77,6 +84,9 @@ class cTempWriter {
     int32_t WithheldCount() const { return withheldCount_; }
     int64_t WithheldBytes() const { return withheldBytes_; }
     int32_t SharedCount() const { return sharedCount_; }
+    // Files the temporary folder did not take (it cannot be written, or is full).
+    int32_t FailedCount() const { return failedCount_; }
+    int64_t FailedBytes() const { return failedBytes_; }
 
   private:
     using Key = std::tuple<std::string, int64_t, bool, size_t>;
@@ -86,6 +96,8 @@ class cTempWriter {
     int32_t withheldCount_ = 0;
     int64_t withheldBytes_ = 0;
     int32_t sharedCount_ = 0;
+    int32_t failedCount_ = 0;
+    int64_t failedBytes_ = 0;
 };
 
 } // namespace pellvane::budget

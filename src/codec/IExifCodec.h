@@ -101,6 +101,11 @@ class IExifCodec {
     // that says nothing about the file's history.
     virtual bool MPFImageWithheld(int32_t /*index*/) const { return false; }
     virtual bool MakerNoteImageWithheld(int32_t /*index*/) const { return false; }
+    // The bytes of the embedded images as the file holds them, whether or not the temporary
+    // folder took a copy; empty when the image was not extracted or the codec keeps no file.
+    virtual ByteArray ThumbnailBytes() const { return {}; }
+    virtual ByteArray MPFImageBytes(int32_t /*index*/) const { return {}; }
+    virtual ByteArray MakerNoteImageBytes(int32_t /*index*/) const { return {}; }
 };
 
 // The external codec component. This platform has none, so the factory answers nothing

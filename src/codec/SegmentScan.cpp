@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 namespace pellvane {
 namespace {
@@ -63,6 +65,12 @@ MarkerKind ClassifyMarker(uint8_t second) {
     return {"RES", LengthRule::Field}; // 02..BF
 }
 
+// The length rule of ClassifyMarker without the name, for walking segments that are not kept.
+constexpr LengthRule LengthRuleOf(uint8_t second) {
+    if (second == 0xD8 || second == 0xD9 || (second >= 0xD0 && second <= 0xD7)) return LengthRule::None;
+    return second == 0xDD ? LengthRule::Fixed4 : LengthRule::Field;
+}
+
 // Bytes of the file at [offset, offset + count), with what lies past the end read as 0.
 ByteArray ReadZeroFilled(const cByteReader& file, int64_t offset, int64_t count) {
     ByteArray out(static_cast<size_t>(std::max<int64_t>(count, 0)), 0);
@@ -107,7 +115,83 @@ int64_t FindEndOfImage(std::span<const uint8_t> bytes, int64_t from) {
     return -1;
 }
 
-constexpr size_t kMaxMarkers = 32767;
+constexpr size_t kMaxMarkers = budget::kMaxListedSegments;
+
+// Frame headers, tables, the restart interval, scan headers and the end of the image: what the
+// picture's description is read from.
+constexpr bool DescribesPicture(uint8_t second) {
+    return (second >= 0xC0 && second <= 0xCF) || (second >= 0xD9 && second <= 0xDD);
+}
+
+constexpr uint64_t KindOf(int16_t markerNo, uint32_t identifierValue) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(markerNo)) << 32 | identifierValue;
+}
+
+// Keeps the segment list within its 16-bit count while a file of more segments is walked to its
+// end. Past the limit a segment gets a record only when it describes the picture or is the first
+// of its kind (marker and identifier), so every lookup by kind finds what it would find in an
+// unlimited list; it takes the place of the last record that repeats an earlier one.
+class cSegmentListLimit {
+  public:
+    explicit cSegmentListLimit(std::vector<MarkerRecord>& list) : list_(list) {}
+
+    // Whether the segment at hand gets a record; when it does, there is room for it.
+    bool Admit(uint8_t second, uint32_t identifierValue) {
+        ++segments_;
+        if (list_.size() < kMaxMarkers) return true;
+        if (placedPastLimit_ >= budget::kMaxSegmentsListedPastLimit) return false;
+        const uint64_t kind = KindOf(MarkerNumber(second), identifierValue);
+        if (lastRepeatedKind_ == kind) return false; // padding repeats itself: no lookup needed
+        const bool first = !FirstIndexes().contains(kind);
+        if (!first && !DescribesPicture(second)) {
+            lastRepeatedKind_ = kind;
+            return false;
+        }
+        if (!RemoveLastRepeat()) return false;
+        firstIndex_->emplace(kind, list_.size());
+        ++placedPastLimit_;
+        return true;
+    }
+
+    // Makes room for one more record when the list is full; false when nothing can give way.
+    bool MakeRoom() { return list_.size() < kMaxMarkers || RemoveLastRepeat(); }
+
+    // Every segment walked, the start of image included.
+    int64_t Segments() const { return segments_ + 1; }
+
+  private:
+    const std::unordered_map<uint64_t, size_t>& FirstIndexes() {
+        if (!firstIndex_) {
+            firstIndex_.emplace();
+            for (size_t i = 0; i < list_.size(); ++i)
+                firstIndex_->emplace(KindOf(list_[i].markerNo, list_[i].identifierValue), i);
+            cursor_ = list_.size();
+        }
+        return *firstIndex_;
+    }
+
+    // Removes the last record, before those placed past the limit, whose kind an earlier record
+    // has and that describes nothing of the picture.
+    bool RemoveLastRepeat() {
+        FirstIndexes();
+        while (cursor_ > 1) {
+            const MarkerRecord& record = list_[--cursor_];
+            const auto second = static_cast<uint8_t>(static_cast<uint16_t>(record.markerNo) >> 8);
+            if (DescribesPicture(second)) continue;
+            if (firstIndex_->at(KindOf(record.markerNo, record.identifierValue)) == cursor_) continue;
+            list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(cursor_));
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<MarkerRecord>& list_;
+    std::optional<std::unordered_map<uint64_t, size_t>> firstIndex_; // made once the list is full
+    size_t cursor_ = 0; // records before it were listed before the limit
+    int32_t placedPastLimit_ = 0;
+    std::optional<uint64_t> lastRepeatedKind_;
+    int64_t segments_ = 0;
+};
 
 constexpr uint32_t kExifIdentifier = IdentifierValue("Exif");
 
@@ -150,6 +234,7 @@ int32_t cExifCodec::ScanJpegSegments(const cByteReader& file) {
     ResetFileModel();
     markers_.push_back(MarkerRecord{kMarkerSOI, "SOI", 0, 0, 0, "", {}, 0});
 
+    cSegmentListLimit limit(markers_);
     const int64_t fileSize = file.Size();
     int64_t pos = 2;
     for (bool first = true;; first = false) {
@@ -157,31 +242,46 @@ int32_t cExifCodec::ScanJpegSegments(const cByteReader& file) {
             const uint8_t b0 = file.ByteOrZero(pos), b1 = file.ByteOrZero(pos + 1);
             if (b0 != 0xFF || b1 == 0xFF) break; // image data, garbage or fill bytes end the list
         }
-        const ByteArray head = ReadZeroFilled(file, pos, 255);
-        const MarkerKind kind = ClassifyMarker(head[1]);
-        MarkerRecord record;
-        record.markerNo = static_cast<int16_t>(head[0] | head[1] << 8);
-        record.name = kind.name;
-        record.pointer = static_cast<int32_t>(pos);
-        if (kind.length == LengthRule::Field) {
-            record.size = head[2] << 8 | head[3];
-            record.identifierValue = LittleEndianValue(ByteArray(head.begin() + 4, head.begin() + 8));
-            if (head[1] >= 0xE0 && head[1] <= 0xEF)
-                record.identifier = ApplicationIdentifier(head, record.size);
-        } else if (kind.length == LengthRule::Fixed4) {
-            record.size = 4;
+        const uint8_t second = file.ByteOrZero(pos + 1);
+        const LengthRule length = LengthRuleOf(second);
+        int32_t size = length == LengthRule::Fixed4 ? 4 : 0;
+        uint32_t identifierValue = 0;
+        if (length == LengthRule::Field) {
+            size = file.ByteOrZero(pos + 2) << 8 | file.ByteOrZero(pos + 3);
+            for (int k = 3; k >= 0; --k)
+                identifierValue = identifierValue << 8 | file.ByteOrZero(pos + 4 + k);
         }
-        if (record.size > 0) record.data = ReadZeroFilled(file, pos + 2, record.size);
-        const bool isEoi = record.markerNo == kMarkerEOI;
-        if (record.markerNo == kMarkerSOS) streamOffset_ = static_cast<int32_t>(pos + record.size + 2);
+        if (limit.Admit(second, identifierValue)) markers_.push_back(ReadSegment(file, pos));
+        if (second == 0xDA) streamOffset_ = static_cast<int32_t>(pos + size + 2);
+        const bool isEoi = second == 0xD9;
         if (isEoi) eoiOffset_ = static_cast<int32_t>(pos + 2);
-        pos += record.size + 2;
-        markers_.push_back(std::move(record));
+        pos += size + 2;
         if (pos >= fileSize - 1 || isEoi) break;
-        // The segment count is a 16-bit number; a file of tiny segments cannot overflow it.
-        if (markers_.size() >= kMaxMarkers) break;
     }
+    if (limit.Segments() > static_cast<int64_t>(markers_.size()))
+        AddFinding(NoteFinding("budget.segments-not-listed")
+                       .With("segments", limit.Segments())
+                       .With("listed", static_cast<int64_t>(markers_.size()))
+                       .With("limit", static_cast<int64_t>(kMaxMarkers)));
     return markers_.empty() ? kOpenNoSegments : kOpenOk;
+}
+
+MarkerRecord cExifCodec::ReadSegment(const cByteReader& file, int64_t pos) {
+    const ByteArray head = ReadZeroFilled(file, pos, 255);
+    const MarkerKind kind = ClassifyMarker(head[1]);
+    MarkerRecord record;
+    record.markerNo = static_cast<int16_t>(head[0] | head[1] << 8);
+    record.name = kind.name;
+    record.pointer = static_cast<int32_t>(pos);
+    if (kind.length == LengthRule::Field) {
+        record.size = head[2] << 8 | head[3];
+        record.identifierValue = LittleEndianValue(ByteArray(head.begin() + 4, head.begin() + 8));
+        if (head[1] >= 0xE0 && head[1] <= 0xEF) record.identifier = ApplicationIdentifier(head, record.size);
+    } else if (kind.length == LengthRule::Fixed4) {
+        record.size = 4;
+    }
+    if (record.size > 0) record.data = ReadZeroFilled(file, pos + 2, record.size);
+    return record;
 }
 
 std::vector<MarkerRecord> cExifCodec::SegmentsBetweenScans() const {
@@ -273,7 +373,8 @@ void cExifCodec::LocateJpegImageData(const cByteReader& file) {
         if (hit >= 0) {
             eoiOffset_ = static_cast<int32_t>(hit);
             streamSize_ = static_cast<int32_t>(hit - streamOffset_);
-            markers_.push_back(MarkerRecord{kMarkerEOI, "EOI", 0, eoiOffset_, 0, "", {}, 0});
+            if (cSegmentListLimit(markers_).MakeRoom())
+                markers_.push_back(MarkerRecord{kMarkerEOI, "EOI", 0, eoiOffset_, 0, "", {}, 0});
         } else {
             streamSize_ = static_cast<int32_t>(fileSize - streamOffset_);
         }

@@ -42,12 +42,24 @@ int32_t cExifCodec::OpenFile(const std::string& fileName, std::optional<bool> pr
     if (handle.Size() > budget::kMaxFileBytes) return kOpenNotImage;
     file_ = std::move(handle);
 
-    const int64_t fileBytes = file_.Size();
     const FileBytes buffer = ReadFileHead(file_, budget::kMaxResidentFileBytes);
-    tempFiles_.Reset(static_cast<int64_t>(buffer.size));
-    const bool completeRead = buffer.complete;
-    const cByteReader file(buffer.Span());
+    return ReadFileModel(cByteReader(buffer.Span()), buffer.complete, file_.Size(), fileName);
+}
 
+int32_t cExifCodec::OpenBytes(std::span<const uint8_t> bytes, std::optional<bool> processMakerNote,
+                              std::optional<bool> cacheThumbnail) {
+    if (processMakerNote) processMakerNote_ = *processMakerNote;
+    if (cacheThumbnail) cacheThumbnail_ = *cacheThumbnail;
+    ReleasePreviousFile();
+    if (static_cast<int64_t>(bytes.size()) > budget::kMaxFileBytes) return kOpenNotImage;
+    const auto held = static_cast<int64_t>(std::min<size_t>(bytes.size(), budget::kMaxResidentFileBytes));
+    return ReadFileModel(cByteReader(bytes.first(static_cast<size_t>(held))), true,
+                         static_cast<int64_t>(bytes.size()), "");
+}
+
+int32_t cExifCodec::ReadFileModel(const cByteReader& file, bool completeRead, int64_t fileBytes,
+                                  const std::string& fileName) {
+    tempFiles_.Reset(file.Size());
     const int32_t scan = ScanSegments(file);
     if (scan != kOpenOk) return scan;
     if (completeRead && fileBytes > file.Size()) NoteFileReadInPart(fileBytes, file.Size());
@@ -92,7 +104,10 @@ void cExifCodec::ReleasePreviousFile() {
     ReleaseMpfImages(mpf_);
     ReleaseMakerNotePreviews(previews_);
     tempFiles_.Reset(0);
+    thumbBytesAt_ = -1;
+    thumbBytesLength_ = 0;
     ForgetFindings("budget.");
+    ForgetFindings("temp.");
     comprSignature_.clear();
 }
 
@@ -105,7 +120,25 @@ void cExifCodec::NoteFileReadInPart(int64_t fileBytes, int64_t bytesRead) {
                    .With("limit", budget::kMaxResidentFileBytes));
 }
 
+void cExifCodec::NoteTempFolderFailures() {
+    if (tempFiles_.FailedCount() == 0) return;
+    // The images are still examined from the file; only their copies for other programs are missing.
+    AddFinding(NoteFinding("temp.files-not-written")
+                   .With("files", tempFiles_.FailedCount())
+                   .With("bytes", tempFiles_.FailedBytes())
+                   .With("folder", TempFolder().string()));
+}
+
+ByteArray cExifCodec::HeldBytes(int64_t at, int64_t length) const {
+    if (at < 0 || length <= 0 || !file_.IsValid()) return {};
+    ByteArray bytes(static_cast<size_t>(length));
+    // The file may have changed since it was opened; a short read gives nothing.
+    if (file_.ReadAt(at, bytes) != bytes.size()) return {};
+    return bytes;
+}
+
 void cExifCodec::NoteTempBudget() {
+    NoteTempFolderFailures();
     if (tempFiles_.WithheldCount() == 0) return;
     AddFinding(NoteFinding("budget.embedded-images-not-written")
                    .With("images", tempFiles_.WithheldCount())

@@ -29,9 +29,9 @@ struct MarkerRecord {
     int32_t operation = 0;        // 0 unchanged, 1 edited, 3 deleted
 };
 
-// Whether the picture in a file decodes. The codec decodes no pictures itself: a caller
+// Whether the bytes of a picture decode. The codec decodes no pictures itself: a caller
 // that wants ThumbnailValid hands it the decoder it uses; without one no thumbnail is valid.
-using PictureCheck = std::function<bool(const std::string& path)>;
+using PictureCheck = std::function<bool(std::span<const uint8_t> bytes)>;
 
 class cExifCodec final : public IExifCodec {
   public:
@@ -43,6 +43,10 @@ class cExifCodec final : public IExifCodec {
     // --- file model ---
     int32_t OpenFile(const std::string& fileName, std::optional<bool> processMakerNote = std::nullopt,
                      std::optional<bool> cacheThumbnail = std::nullopt) override;
+    // Reads a file held in memory, as OpenFile reads one from disk. No file stays open: members
+    // that read the file again later (StreamCachePath, the embedded images' bytes) find nothing.
+    int32_t OpenBytes(std::span<const uint8_t> bytes, std::optional<bool> processMakerNote = std::nullopt,
+                      std::optional<bool> cacheThumbnail = std::nullopt);
     void CloseFile() override;
     const std::string& FileName() const { return fileName_; }
     int32_t FileSize(bool recalculate) const;
@@ -154,6 +158,7 @@ class cExifCodec final : public IExifCodec {
     bool MakerNoteImageValid(int32_t i) const { return MakerNoteImageAt(i).valid; }
     int32_t MakerNoteImageOffset(int32_t i) const { return MakerNoteImageAt(i).offset; }
     std::string MakerNoteImageStreamPath(int32_t i) const override { return MakerNoteImageAt(i).streamPath; }
+    ByteArray MakerNoteImageBytes(int32_t i) const override;
     bool MakerNoteImageWithheld(int32_t i) const override { return MakerNoteImageAt(i).withheld; }
     int32_t MakerNoteImageStreamSize(int32_t i) const { return MakerNoteImageAt(i).streamSize; }
     int32_t ThumbPtr() const { return thumbPtr_; }
@@ -165,6 +170,7 @@ class cExifCodec final : public IExifCodec {
     // The bytes of the file at ThumbnailCachePath (empty when there is none); reading them
     // sets ThumbSize to that file's size.
     ByteArray Thumbnail();
+    ByteArray ThumbnailBytes() const override { return HeldBytes(thumbBytesAt_, thumbBytesLength_); }
     int16_t PelvnVersion() const override { return pelvnVersion_; }
     void SetPelvnVersion(int16_t version) { pelvnVersion_ = version; }
 
@@ -195,6 +201,9 @@ class cExifCodec final : public IExifCodec {
     int32_t MPFImageSOIinEOF(int32_t i) const { return MpfImageAt(i).soiInEof; }
     std::string MPFImageStreamPath(int32_t i) const override { return MpfImageAt(i).streamPath; }
     bool MPFImageWithheld(int32_t i) const override { return MpfImageAt(i).withheld; }
+    ByteArray MPFImageBytes(int32_t i) const override {
+        return HeldBytes(MpfImageAt(i).bytesAt, MpfImageAt(i).bytesLength);
+    }
     int32_t MPFImageStreamSize(int32_t i) const { return MpfImageAt(i).streamSize; }
     // What the checks of the MP index found wrong, in the order found.
     const std::vector<std::string>& MPFMessages() const { return mpf_.messages; }
@@ -221,10 +230,16 @@ class cExifCodec final : public IExifCodec {
     void ForgetFindings(std::string_view area);
     bool TagOperationIs(uint32_t tagNo, int32_t ifd, int32_t operation) const;
     void ReleasePreviousFile();
+    // Reads the file model from the bytes read, for OpenFile and OpenBytes.
+    int32_t ReadFileModel(const cByteReader& file, bool completeRead, int64_t fileBytes,
+                          const std::string& fileName);
+    // Bytes of the open file; empty when none is open or it no longer holds them.
+    ByteArray HeldBytes(int64_t at, int64_t length) const;
 
     // Segment scan (SegmentScan.cpp).
     int32_t ScanSegments(const cByteReader& file);
     int32_t ScanJpegSegments(const cByteReader& file);
+    static MarkerRecord ReadSegment(const cByteReader& file, int64_t pos);
     int32_t ScanTiffStructure(const cByteReader& file);
     void ResetFileModel();
     int16_t FindMarkerByValue(int16_t markerNo, uint32_t identifierValue, bool skipDeleted) const;
@@ -260,6 +275,7 @@ class cExifCodec final : public IExifCodec {
     void LocateThumbnail(const cByteReader& file);
     // What the temporary-file budget left out, as a finding (none when nothing was).
     void NoteTempBudget();
+    void NoteTempFolderFailures();
     void NoteFileReadInPart(int64_t fileBytes, int64_t bytesRead);
     void NoteTrailingDataKeptInPart();
 
@@ -294,6 +310,8 @@ class cExifCodec final : public IExifCodec {
     int32_t thumbPtr_ = 0;
     int32_t thumbSize_ = 0;
     std::string thumbnailCachePath_;
+    int64_t thumbBytesAt_ = -1; // the extracted thumbnail's bytes in the file
+    int64_t thumbBytesLength_ = 0;
     PictureCheck pictureCheck_;
     int16_t pelvnVersion_ = 0;
     MakerNotePreviews previews_;

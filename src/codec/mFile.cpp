@@ -300,6 +300,20 @@ std::string WriteTempFile(const std::string& prefix, const std::string& extensio
     return path;
 }
 
+cPrivateCopy::cPrivateCopy(const std::string& prefix, const std::string& extension,
+                           std::span<const uint8_t> bytes)
+    : path_(WriteTempFile(prefix, extension, bytes)) {
+    if (!path_.empty()) return;
+    cFileHandle memory(::memfd_create(prefix.c_str(), MFD_CLOEXEC));
+    if (!memory.IsValid() || !memory.WriteAll(bytes)) return;
+    path_ = "/proc/self/fd/" + std::to_string(memory.Descriptor());
+    memory_ = std::move(memory);
+}
+
+cPrivateCopy::~cPrivateCopy() {
+    if (!memory_.IsValid()) DeleteFileQuietly(path_);
+}
+
 void DeleteFileQuietly(const std::string& path) {
     if (path.empty()) return;
     TempRegistry& registry = Registry();

@@ -113,6 +113,25 @@ std::filesystem::path TempFolder();
 std::string WriteTempFile(const std::string& prefix, const std::string& extension,
                           std::span<const uint8_t> bytes);
 
+// A private copy of some bytes that other code opens by path: a temporary file, or, when the
+// temporary folder takes none (it cannot be written, or is full), an anonymous file in memory
+// named through /proc/self/fd. Removed when it goes out of scope.
+class cPrivateCopy {
+  public:
+    cPrivateCopy(const std::string& prefix, const std::string& extension, std::span<const uint8_t> bytes);
+    cPrivateCopy(const cPrivateCopy&) = delete;
+    cPrivateCopy& operator=(const cPrivateCopy&) = delete;
+    ~cPrivateCopy();
+
+    // "" when neither copy could be made.
+    const std::string& Path() const { return path_; }
+    bool InMemory() const { return memory_.IsValid(); }
+
+  private:
+    std::string path_;
+    cFileHandle memory_;
+};
+
 // Deletes a file and ignores every failure; empty paths are ignored.
 void DeleteFileQuietly(const std::string& path);
 

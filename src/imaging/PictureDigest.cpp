@@ -188,8 +188,24 @@ std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path
     return DigestJpegWhole(file, parts);
 }
 
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts) {
+    if (TestImageType(bytes) != image_type::kJpeg) {
+        cDIBSection picture;
+        if (!picture.LoadPicture_Stream(bytes)) return std::nullopt;
+        return DigestPicture(picture, parts);
+    }
+    if (bytes.size() < kMinPictureBytes) return std::nullopt;
+    cDigestSink sink(parts);
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr}, sink)) return std::nullopt;
+    return sink.Finish();
+}
+
 bool DecodesAsPicture(const std::string& path) {
     return DigestPictureFile(path, DigestParts{false, false}).has_value();
+}
+
+bool BytesDecodeAsPicture(std::span<const uint8_t> bytes) {
+    return DigestPictureBytes(bytes, DigestParts{false, false}).has_value();
 }
 
 } // namespace pellvane

@@ -65,6 +65,9 @@ PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts = {});
 // cDIBSection::LoadPicture_File.
 std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts = {});
 
+// The same for a picture held in memory: an embedded image, read from the file that holds it.
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts = {});
+
 // Digesting a file while the caller does other work. A large single-scan JPEG decodes in two
 // bands of rows: the lower band starts on a thread of its own at once (skipping the rows above
 // it still entropy-decodes them), the upper band decodes on the caller's thread in Finish, so
@@ -84,8 +87,10 @@ class cDigestJob {
     std::unique_ptr<State> state_;
 };
 
-// Whether the file at `path` decodes as a picture: the check the codec is handed to judge its
-// thumbnail, so that the codec itself needs no decoder.
+// Whether the file at `path` decodes as a picture.
 bool DecodesAsPicture(const std::string& path);
+// Whether the bytes decode as a picture: the check the codec is handed to judge its thumbnail,
+// so that the codec itself needs no decoder.
+bool BytesDecodeAsPicture(std::span<const uint8_t> bytes);
 
 } // namespace pellvane

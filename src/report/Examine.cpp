@@ -29,22 +29,19 @@ class cPictureRecorder final : public IAnalysisObserver {
     bool histogramWanted_ = false;
 };
 
-// A private temporary file holding some bytes; removed when it goes out of scope. It keeps the
-// extension of the name the bytes go by: the codec locates TIFF strip data only in files named
-// as TIFF files.
+// A private copy of some bytes, removed when it goes out of scope: a temporary file that keeps
+// the extension of the name the bytes go by (the codec locates TIFF strip data only in files
+// named as TIFF files), or a file in memory when the temporary folder takes none.
 class cTemporaryCopy {
   public:
     cTemporaryCopy(std::span<const uint8_t> bytes, const std::string& name)
-        : path_(WriteTempFile("PVB", std::filesystem::path(name).extension().string(), bytes)) {}
-    cTemporaryCopy(const cTemporaryCopy&) = delete;
-    cTemporaryCopy& operator=(const cTemporaryCopy&) = delete;
-    ~cTemporaryCopy() { DeleteFileQuietly(path_); }
+        : copy_("PVB", std::filesystem::path(name).extension().string(), bytes) {}
 
     // The copy's path, "" when it could not be written whole.
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return copy_.Path(); }
 
   private:
-    std::string path_;
+    cPrivateCopy copy_;
 };
 
 // Why a file was not examined fully, as the command line names it: the refusal with its reason
@@ -64,7 +61,7 @@ std::string ExaminationProblem(const AnalysisReport& analysis, int32_t openResul
 
 cExaminer::cExaminer() {
     auto codec = std::make_unique<cExifCodec>();
-    codec->SetPictureCheck(DecodesAsPicture);
+    codec->SetPictureCheck(BytesDecodeAsPicture);
     exifCodec_ = codec.get();
     codec_ = std::move(codec);
 }

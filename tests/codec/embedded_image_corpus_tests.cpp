@@ -64,7 +64,7 @@ TEST(EmbeddedImageCorpus, EveryJpegThumbnailIsExtractedAsExiftoolReadsIt) {
     int jpegThumbnailsExtracted = 0;
     cExifCodec codec;
     codec.SetPictureCheck(
-        [](const std::string& thumbnail) { return cDIBSection().LoadPicture_File(thumbnail); });
+        [](std::span<const uint8_t> thumbnail) { return cDIBSection().LoadPicture_Stream(thumbnail); });
     for (const auto& entry : report) {
         const std::string path = entry["SourceFile"];
         SCOPED_TRACE(path);

@@ -311,5 +311,70 @@ TEST_F(FileModel, AFileOfTinySegmentsStopsAtTheLargestSegmentCount) {
     EXPECT_EQ(codec.MarkerName(32766), "COM");
 }
 
+// The finding's value of `fact`, or -1 when the codec made no such finding.
+int64_t FindingFact(const cExifCodec& codec, const std::string& rule, const std::string& fact) {
+    for (const Finding& finding : codec.CodecFindings()) {
+        if (finding.rule != rule) continue;
+        for (const Fact& f : finding.facts)
+            if (f.name == fact) return std::get<int64_t>(f.value);
+    }
+    return -1;
+}
+
+// 40,000 empty APP5 segments after the EXIF segment: the list stays at its 16-bit limit, and
+// the segments after the padding that describe the picture, or are the first of their kind,
+// are listed in place of the last repeats, so every lookup finds what it finds without it.
+TEST_F(FileModel, SegmentsBeyondTheListLimitAreWalkedToTheImageData) {
+    const std::vector<ByteArray> segments = {MinimalExif(),
+                                             Segment(0xE2, {'M', 'P', 'F', 0, 1, 2}),
+                                             Dqt(0, ScaledAnnexKTable(false, 90)),
+                                             Dqt(1, ScaledAnnexKTable(true, 90)),
+                                             Sof(0xC0, 640, 480),
+                                             Segment(0xFE, {'n', 'o', 't', 'e'})};
+    JpegSpec plain{segments, {1, 2, 3}, true, {9, 9, 9, 9}};
+    JpegSpec padded = plain;
+    padded.segments.insert(padded.segments.begin() + 1, 40000, Segment(0xE5, {}));
+    cExifCodec original, codec;
+    ASSERT_EQ(original.OpenFile(Write(BuildJpeg(plain), "plain.jpg")), kOpenOk);
+    ASSERT_EQ(codec.OpenFile(Write(BuildJpeg(padded))), kOpenOk);
+
+    // The segments after the padding close the list in file order; the padding gave way.
+    ASSERT_EQ(codec.MarkerCount(), 32767);
+    ASSERT_EQ(original.MarkerCount(), 9);
+    EXPECT_EQ(codec.MarkerName(1), "APP1");
+    for (int32_t i = 2; i < 9; ++i) {
+        const int32_t at = 32767 - 9 + i;
+        EXPECT_EQ(codec.MarkerName(at), original.MarkerName(i));
+        EXPECT_EQ(codec.MarkerPointer(at), original.MarkerPointer(i) + 160000) << original.MarkerName(i);
+        EXPECT_EQ(codec.MarkerData(at), original.MarkerData(i)) << original.MarkerName(i);
+    }
+    EXPECT_TRUE(codec.IsMarkerExisted(kMarkerAPP2, "MPF"));
+    EXPECT_EQ(codec.streamOffset(), original.streamOffset() + 160000);
+    EXPECT_EQ(codec.streamSize(), 3);
+    EXPECT_EQ(codec.EOFChunk(), (ByteArray{9, 9, 9, 9}));
+    EXPECT_EQ(codec.ImageWidth(), 640);
+    EXPECT_EQ(codec.ComprSignature(), original.ComprSignature());
+    EXPECT_EQ(FindingFact(codec, "budget.segments-not-listed", "segments"), 40008);
+    EXPECT_EQ(FindingFact(codec, "budget.segments-not-listed", "listed"), 32767);
+    EXPECT_EQ(FindingFact(original, "budget.segments-not-listed", "segments"), -1);
+}
+
+// When every listed segment is the first of its kind nothing can give way: the segments past
+// the limit are walked without a record, and the image data is still found.
+TEST_F(FileModel, AListOfDistinctSegmentsStillLocatesTheImageData) {
+    JpegSpec spec{{}, {1, 2, 3, 4, 5}, true, {7, 7}};
+    for (uint32_t i = 0; i < 33000; ++i)
+        spec.segments.push_back(Segment(0xE6, {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0, 0}));
+    spec.segments.push_back(Sof(0xC0, 64, 48));
+    cExifCodec codec;
+    ASSERT_EQ(codec.OpenFile(Write(BuildJpeg(spec))), kOpenNoExif);
+    EXPECT_EQ(codec.MarkerCount(), 32767);
+    EXPECT_EQ(codec.MarkerName(32766), "APP6");
+    EXPECT_EQ(codec.streamSize(), 5);
+    EXPECT_EQ(codec.EOFChunk(), (ByteArray{7, 7}));
+    EXPECT_EQ(codec.FileType(), kFileJpeg);
+    EXPECT_EQ(FindingFact(codec, "budget.segments-not-listed", "segments"), 33003);
+}
+
 } // namespace
 } // namespace pellvane

@@ -47,7 +47,7 @@ TEST(CodecFindingsCorpus, EveryDecidedMemberNamesTheRuleThatDecidedIt) {
         SCOPED_TRACE(path.string());
         cExifCodec codec;
         codec.SetPictureCheck(
-            [](const std::string& picture) { return cDIBSection().LoadPicture_File(picture); });
+            [](std::span<const uint8_t> picture) { return cDIBSection().LoadPicture_Stream(picture); });
         if (codec.OpenFile(path.string(), true, true) == kOpenCannotOpen) continue;
         const Findings& findings = codec.CodecFindings();
         const std::pair<const char*, bool> members[] = {

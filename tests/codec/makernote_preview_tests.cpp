@@ -165,6 +165,7 @@ class MakerNotePreview : public ::testing::Test {
         ByteArray expected = preview;
         expected[0] = 0xFF;
         EXPECT_EQ(ReadAll(path), expected);
+        EXPECT_EQ(codec.MakerNoteImageBytes(index), expected); // what the analysis compares
         EXPECT_EQ(codec.MakerNoteImageStreamSize(index), static_cast<int32_t>(preview.size()));
         EXPECT_TRUE(cDIBSection().LoadPicture_File(path));
     }

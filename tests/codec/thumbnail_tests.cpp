@@ -45,8 +45,8 @@ ByteArray TiffWithJpegThumbnail(const ByteArray& thumbnail, const ByteArray& gap
 }
 
 // The decoder the analysis hands the codec to decide ThumbnailValid.
-bool Decodes(const std::string& path) {
-    return cDIBSection().LoadPicture_File(path);
+bool Decodes(std::span<const uint8_t> bytes) {
+    return cDIBSection().LoadPicture_Stream(bytes);
 }
 
 class Thumbnail : public ::testing::Test {
@@ -91,7 +91,7 @@ TEST_F(Thumbnail, WithoutAPictureCheckNoThumbnailIsValid) {
     EXPECT_FALSE(codec.ThumbnailCachePath().empty());
     EXPECT_FALSE(codec.ThumbnailValid());
     // A check handed over later decides the next file's thumbnail.
-    codec.SetPictureCheck([](const std::string& path) { return !path.empty(); });
+    codec.SetPictureCheck([](std::span<const uint8_t> bytes) { return !bytes.empty(); });
     ASSERT_EQ(Open(TiffWithJpegThumbnail(ByteArray(300, 0xAB))), kOpenOk);
     EXPECT_TRUE(codec.ThumbnailValid());
 }

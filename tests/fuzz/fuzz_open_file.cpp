@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cExifCodec codec;
         // As the analysis does: thumbnails are decoded to tell whether they are valid.
         codec.SetPictureCheck(
-            [](const std::string& picture) { return cDIBSection().LoadPicture_File(picture); });
+            [](std::span<const uint8_t> picture) { return cDIBSection().LoadPicture_Stream(picture); });
         // Each file is read both ways: the MakerNote processing changes the walk.
         const bool processMakerNote = size % 2 == 0;
         codec.OpenFile(path, processMakerNote, true);

@@ -247,3 +247,15 @@ def test_the_namespace_holds_what_all_names():
     public = [name for name in pellvane.__all__ if not name.startswith("_")]
     assert shown == sorted(public)
     assert all(hasattr(pellvane, name) for name in pellvane.__all__)
+
+
+def test_a_temporary_folder_that_takes_no_file_changes_no_result(monkeypatch):
+    mpf = os.path.join(CORPUS, "camera", "Panasonic Lumix DMC-LX7.jpg")
+    expected = pellvane.analyze(mpf)
+    # procfs takes no new file, whoever asks.
+    monkeypatch.setenv("TEMP", "/proc/self")
+    for result in (pellvane.analyze(mpf), pellvane.analyze_bytes(pathlib.Path(mpf).read_bytes(), mpf)):
+        assert result["status"] == "analysed"
+        for key in ("class", "message", "description", "rows"):
+            assert result[key] == expected[key], key
+        assert "temp.files-not-written" in [finding["rule"] for finding in result["codec"]["findings"]]

@@ -13,10 +13,11 @@ std::optional<Finding> CodecDecision(const IExifCodec& codec, std::string_view c
     return std::nullopt;
 }
 
-std::optional<PictureDigest> CheckContext::EmbeddedDigest(const std::string& path) const {
+std::optional<PictureDigest> CheckContext::EmbeddedDigest(const std::string& image,
+                                                          std::span<const uint8_t> bytes) const {
     if (digestsAhead != nullptr)
-        if (const auto found = digestsAhead->find(path); found != digestsAhead->end()) return found->second;
-    return DigestPictureFile(path, kEmbeddedDigestParts);
+        if (const auto found = digestsAhead->find(image); found != digestsAhead->end()) return found->second;
+    return DigestPictureBytes(bytes, kEmbeddedDigestParts);
 }
 
 } // namespace pellvane

@@ -15,8 +15,8 @@
 
 namespace pellvane {
 
-// Digests of embedded images made ahead of the checks, by path; an image that failed to
-// decode has an empty entry.
+// Digests of embedded images made ahead of the checks, by image ("MPF image 1"); an image that
+// failed to decode has an empty entry.
 using DigestsAhead = std::map<std::string, std::optional<PictureDigest>>;
 
 struct CheckContext {
@@ -26,8 +26,9 @@ struct CheckContext {
     int32_t openResult = kOpenOk;
     const DigestsAhead* digestsAhead = nullptr;
 
-    // The fingerprint digest of an embedded image file: the one made ahead, else made now.
-    std::optional<PictureDigest> EmbeddedDigest(const std::string& path) const;
+    // The fingerprint digest of an embedded image: the one made ahead, else made now from its bytes.
+    std::optional<PictureDigest> EmbeddedDigest(const std::string& image,
+                                                std::span<const uint8_t> bytes) const;
 };
 
 using CheckFunction = Findings (*)(CheckContext& context);

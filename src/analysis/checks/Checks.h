@@ -41,10 +41,10 @@ Findings ArotCheck(CheckContext& context);
 // Nikon thumbnail with the main picture's tables sets `embeddedSignatureEqual`.
 Findings EmbeddedImagesCheck(CheckContext& context);
 
-// The embedded image files the comparison of EmbeddedImagesCheck decodes, within its budget
-// for a main picture of `mainPixels`: for a caller that digests them ahead, while the main
-// picture still decodes. Empty when the check compares no image.
-std::vector<std::string> EmbeddedImagesToDigest(const IExifCodec& codec, int64_t mainPixels);
+// The digests of the embedded images the comparison of EmbeddedImagesCheck decodes, within its
+// budget for a main picture of `mainPixels`: for a caller that digests them ahead, while the
+// main picture still decodes. Empty when the check compares no image.
+DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels);
 
 // Whether the colour histograms of the picture run without gaps and spikes.
 Findings HistogramCheck(CheckContext& context);

@@ -11,6 +11,7 @@
 #include "analysis/checks/Checks.h"
 #include "codec/Budget.h"
 #include "codec/cExifCodec.h"
+#include "codec/mFile.h"
 #include "imaging/Fingerprint.h"
 #include "imaging/PictureDigest.h"
 
@@ -28,11 +29,31 @@ std::unique_ptr<IExifCodec> SecondCodec(const RunFlags& flags) {
     return codec;
 }
 
+// The bytes of a file the codec wrote, for a codec that holds no bytes of its own.
+ByteArray TemporaryFileBytes(const std::string& path) {
+    if (path.empty()) return {};
+    const cFileHandle file = OpenFileHandle(path, true);
+    if (!file.IsValid()) return {};
+    const FileBytes bytes = ReadWholeFile(file);
+    if (!bytes.complete) return {};
+    const auto span = bytes.Span();
+    return ByteArray(span.begin(), span.end());
+}
+
 // The Nikon thumbnail opened on its own: a thumbnail that cannot be read as a JPEG is highly
-// suspect, and so is one compressed with the main picture's tables.
+// suspect, and so is one compressed with the main picture's tables. It is read from the bytes
+// the codec holds, so that a temporary folder that takes no file changes nothing.
 Finding NikonThumbnailFinding(CheckContext& context) {
-    const std::unique_ptr<IExifCodec> thumbnail = SecondCodec(context.flags);
-    const int32_t result = thumbnail->OpenFile(context.codec.ThumbnailCachePath(), false, false);
+    std::unique_ptr<IExifCodec> thumbnail;
+    int32_t result = kOpenCannotOpen;
+    if (const ByteArray bytes = context.codec.ThumbnailBytes(); !bytes.empty()) {
+        auto reader = std::make_unique<cExifCodec>();
+        result = reader->OpenBytes(bytes, false, false);
+        thumbnail = std::move(reader);
+    } else {
+        thumbnail = SecondCodec(context.flags);
+        result = thumbnail->OpenFile(context.codec.ThumbnailCachePath(), false, false);
+    }
     if (result != kOpenOk && result != kOpenNoSegments && result != kOpenNoExif)
         return StatusFinding("embedded.nikon-thumbnail-unreadable", kStatusHighlySuspected)
             .With("openResult", result);
@@ -48,20 +69,31 @@ Finding NikonThumbnailFinding(CheckContext& context) {
 struct ComparedImage {
     std::string kind; // "MPF image" or "MakerNote preview"
     int32_t index;
-    std::string path;
     bool withheld; // the codec's budget left it unwritten
+
+    std::string Key() const { return kind + " " + std::to_string(index); }
 };
+
+constexpr const char* kMpfImage = "MPF image";
 
 // The further images in their order: the MPF images after the primary one, then every
 // MakerNote preview (whose list holds no entry for the main picture).
 std::vector<ComparedImage> ComparedImages(const IExifCodec& codec) {
     std::vector<ComparedImage> images;
     for (int32_t i = 1; i < codec.MPFImageCount(); ++i)
-        images.push_back({"MPF image", i, codec.MPFImageStreamPath(i), codec.MPFImageWithheld(i)});
+        images.push_back({kMpfImage, i, codec.MPFImageWithheld(i)});
     for (int32_t i = 0; i < codec.MakerNoteImageCount(); ++i)
-        images.push_back(
-            {"MakerNote preview", i, codec.MakerNoteImageStreamPath(i), codec.MakerNoteImageWithheld(i)});
+        images.push_back({"MakerNote preview", i, codec.MakerNoteImageWithheld(i)});
     return images;
+}
+
+// The image's bytes as the codec holds them; a codec that holds none gives its temporary file's.
+ByteArray ImageBytes(const IExifCodec& codec, const ComparedImage& image) {
+    const bool mpf = image.kind == kMpfImage;
+    ByteArray bytes = mpf ? codec.MPFImageBytes(image.index) : codec.MakerNoteImageBytes(image.index);
+    if (!bytes.empty()) return bytes;
+    return TemporaryFileBytes(mpf ? codec.MPFImageStreamPath(image.index)
+                                  : codec.MakerNoteImageStreamPath(image.index));
 }
 
 // How many images and pixels the comparison may still decode, and what it left out.
@@ -70,11 +102,11 @@ class cDecodeBudget {
     explicit cDecodeBudget(int64_t mainPixels) : pixelLimit_(budget::EmbeddedPixels(mainPixels)) {}
 
     // Whether the image may be decoded; counts it either way.
-    bool Admit(const ComparedImage& image) {
+    bool Admit(const ComparedImage& image, std::span<const uint8_t> bytes) {
         if (image.withheld) return Skip(withheld_);
         if (decoded_ >= budget::kMaxEmbeddedImagesDecoded) return Skip(overCount_);
         // An image whose size cannot be read fails to decode at once, at no cost.
-        const int64_t pixels = budget::DeclaredJpegPixels(image.path).value_or(0);
+        const int64_t pixels = budget::DeclaredJpegPixels(bytes).value_or(0);
         if (pixels > pixelLimit_ - pixelsDecoded_) return Skip(overPixels_);
         ++decoded_;
         pixelsDecoded_ += pixels;
@@ -115,10 +147,11 @@ void CompareWithMainPicture(const CheckContext& context, Findings& findings) {
     const std::optional<HashValue>& main = context.picture.fingerprint;
     cDecodeBudget budget(static_cast<int64_t>(context.picture.width) * context.picture.height);
     for (const ComparedImage& image : images) {
-        if (!budget.Admit(image)) continue;
+        const ByteArray bytes = image.withheld ? ByteArray{} : ImageBytes(context.codec, image);
+        if (!budget.Admit(image, bytes)) continue;
         Finding finding = NoteFinding("embedded.similarity");
         const std::optional<PictureDigest> embedded =
-            main ? context.EmbeddedDigest(image.path) : std::nullopt;
+            main ? context.EmbeddedDigest(image.Key(), bytes) : std::nullopt;
         if (!embedded) {
             finding.rule = "embedded.not-decodable";
             finding.status = kStatusHighlySuspected;
@@ -135,12 +168,15 @@ void CompareWithMainPicture(const CheckContext& context, Findings& findings) {
 
 } // namespace
 
-std::vector<std::string> EmbeddedImagesToDigest(const IExifCodec& codec, int64_t mainPixels) {
-    std::vector<std::string> paths;
+DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels) {
+    DigestsAhead digests;
     cDecodeBudget budget(mainPixels);
-    for (const ComparedImage& image : ComparedImages(codec))
-        if (budget.Admit(image)) paths.push_back(image.path);
-    return paths;
+    for (const ComparedImage& image : ComparedImages(codec)) {
+        const ByteArray bytes = image.withheld ? ByteArray{} : ImageBytes(codec, image);
+        if (budget.Admit(image, bytes))
+            digests.emplace(image.Key(), DigestPictureBytes(bytes, kEmbeddedDigestParts));
+    }
+    return digests;
 }
 
 Findings EmbeddedImagesCheck(CheckContext& context) {

@@ -244,6 +244,7 @@ void cExifCodec::ExtractMakerNotePreviews(const cByteReader& file) {
         if (!image.valid) continue;
         if (image.inTrailingData) image.relativePosition = NonNegative(image.position - trailingStart);
         const ByteArray bytes = PreviewBytes(file, image);
+        image.bytesLength = static_cast<int64_t>(bytes.size());
         if (!bytes.empty()) {
             auto written = tempFiles_.Write("MKN", image.position, true, bytes);
             image.streamPath = std::move(written.path);
@@ -252,6 +253,13 @@ void cExifCodec::ExtractMakerNotePreviews(const cByteReader& file) {
         image.streamSize = image.streamPath.empty() ? 0 : static_cast<int32_t>(bytes.size());
         image.sizeCopy = image.streamSize;
     }
+}
+
+ByteArray cExifCodec::MakerNoteImageBytes(int32_t i) const {
+    const MakerNoteImage& image = MakerNoteImageAt(i);
+    ByteArray bytes = HeldBytes(image.position, image.bytesLength);
+    if (!bytes.empty()) bytes[0] = kJpegMarkerByte; // as PreviewBytes restores it
+    return bytes;
 }
 
 const MakerNoteImage& cExifCodec::MakerNoteImageAt(int32_t i) const {

@@ -23,6 +23,7 @@ struct MakerNoteImage {
     bool valid = false;           // the bytes start as a preview of its source must
     bool inTrailingData = false;  // treated as lying outside the metadata
     bool withheld = false;        // not extracted: the temporary-file budget was spent
+    int64_t bytesLength = 0; // the extracted bytes at `position`, whether or not a temporary file took them
 };
 
 // Everything the preview search keeps for one file.

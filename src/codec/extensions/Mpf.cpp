@@ -341,6 +341,8 @@ void MpfParser::ExtractImage(MpfImage& image, int64_t at, int64_t length) const 
     image.streamPath.clear();
     image.streamSize = 0;
     if (length < 1 || !source_.file.Has(at, length) || source_.tempFiles == nullptr) return;
+    image.bytesAt = at;
+    image.bytesLength = length;
     auto written = source_.tempFiles->Write("MPF", at, false, source_.file.Slice(at, length));
     image.streamPath = std::move(written.path);
     image.withheld = written.withheld;

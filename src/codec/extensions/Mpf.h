@@ -38,7 +38,11 @@ struct MpfImage {
     int32_t offset = 0;   // the entry's data offset, relative to the MP header
     bool valid = false;
     bool withheld = false; // not extracted: the temporary-file budget was spent
-    std::string uniqueId;  // 33 characters, one per byte; "" when the file gives none
+    // Where the extracted image's bytes lie in the file, whether or not a temporary file took
+    // them; -1 when the image is not extracted.
+    int64_t bytesAt = -1;
+    int64_t bytesLength = 0;
+    std::string uniqueId; // 33 characters, one per byte; "" when the file gives none
 };
 
 // Everything the parse found.

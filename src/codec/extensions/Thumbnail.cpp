@@ -63,8 +63,12 @@ void cExifCodec::LocateThumbnail(const cByteReader& file) {
     thumbnailCachePath_.clear();
     const auto bytes = file.Slice(base + thumbPtr_, thumbSize_);
     if (bytes.empty()) return decide("thumbnail.outside-file", false);
-    thumbnailCachePath_ = tempFiles_.Write("IFD1", base + thumbPtr_, false, bytes).path;
-    if (thumbnailCachePath_.empty()) return decide("thumbnail.not-written", false);
+    thumbBytesAt_ = base + thumbPtr_;
+    thumbBytesLength_ = static_cast<int64_t>(bytes.size());
+    const auto written = tempFiles_.Write("IFD1", base + thumbPtr_, false, bytes);
+    thumbnailCachePath_ = written.path;
+    // A temporary folder that takes no file costs the copy, never the verdict: the bytes decide.
+    if (written.withheld) return decide("thumbnail.not-written", false);
     if (!pictureCheck_) return decide("thumbnail.no-picture-check", false);
     // A few kilobytes may declare a picture of hundreds of megapixels; such a one is not decoded.
     if (const auto pixels = budget::DeclaredJpegPixels(bytes);
@@ -74,7 +78,7 @@ void cExifCodec::LocateThumbnail(const cByteReader& file) {
                        .With("limit", budget::kMaxThumbnailPixels));
         return;
     }
-    const bool decodes = pictureCheck_(thumbnailCachePath_);
+    const bool decodes = pictureCheck_(bytes);
     decide(decodes ? "thumbnail.decodes" : "thumbnail.does-not-decode", decodes);
 }
 
