@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeFile.h"
 #include "codec/mFile.h"
 #include "report/CodecListing.h"
+#include "report/IdentityJson.h"
 #include "report/JsonReport.h"
 
 #include <filesystem>
@@ -121,7 +122,7 @@ nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const
     const cTemporaryCopy copy(bytes, name);
     // Without a copy the run is given a path that cannot be opened, and refuses it as such.
     nlohmann::json object = ExamineJson(copy.Path());
-    object["file"] = name;
+    SetFileName(object, name);
     // The copy's time is not the bytes' own.
     if (object["fileIdentity"].is_object()) object["fileIdentity"]["modified"] = nullptr;
     return object;
