@@ -152,6 +152,24 @@ TEST(TerminalText, AnErrorNamesTheFileWithEscapes) {
         << run.err;
 }
 
+// The other ways a name reaches the terminal: the list of a class, the comparison of two
+// pictures, and the reports written with their index.
+TEST(TerminalText, EveryOtherOutputNamesTheFileWithEscapes) {
+    const HostilePhoto photo;
+    const std::string name = Quoted(photo.path);
+    const std::string reports = Quoted((photo.temp.Path() / ("reports" + kHostileName)).string());
+    for (const std::string& arguments :
+         {"--only-class 1,2,3,4,5 " + name, "--same-picture " + name + " " + name + ".gone",
+          "--same-picture " + name + " " +
+              Quoted(test::WriteFile(photo.temp.Input("other.jpg"), test::EncodeSmallJpeg(8, 8))),
+          "--report-dir " + reports + " " + name + " " + name}) {
+        const test::ProcessRun run = RunValidate(arguments, photo.temp);
+        EXPECT_EQ(FirstSteeringByte(run.out), "") << arguments;
+        EXPECT_EQ(FirstSteeringByte(run.err), "") << arguments;
+        EXPECT_NE((run.out + run.err).find("photo\\x1b]0;owned"), std::string::npos) << arguments;
+    }
+}
+
 TEST(TerminalText, JsonKeepsTheExactValuesAndTheNamesBytes) {
     const HostilePhoto photo;
     const test::ProcessRun run = RunValidate("--json " + Quoted(photo.path), photo.temp);
