@@ -87,14 +87,15 @@ std::string Base64Decoded(std::string_view text) {
     return bytes;
 }
 
-// A decodable picture with the hostile comment and Make tag, under the hostile name.
+// A decodable picture with the hostile comment, Make and Software tags, under the hostile name.
 struct HostilePhoto {
     test::ScopedTempFolder temp;
     std::string path;
 
     HostilePhoto() {
         test::TiffSpec spec;
-        spec.ifd0 = {test::Ascii(kTagMake, kHostileMake), test::Ascii(kTagModel, "Model")};
+        spec.ifd0 = {test::Ascii(kTagMake, kHostileMake), test::Ascii(kTagModel, "Model"),
+                     test::Ascii(kTagSoftware, "Edit\x1b[8mor\x9D")};
         const ByteArray picture = test::EncodeSmallJpeg(32, 24);
         path = test::WriteFile(temp.Input(kHostileName),
                                test::Concat({ByteArray(picture.begin(), picture.begin() + 2),
@@ -113,7 +114,7 @@ TEST(TerminalText, TheListingsAndTheEvidenceShowTheFilesBytesAsEscapes) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FirstSteeringByte(run.out), "");
     EXPECT_EQ(FirstSteeringByte(run.err), "");
-    // Shown, not dropped: the name, the comment's controls and C1 characters, the tag's override.
+    // Shown, not dropped: the name, the comment's controls and C1 characters, the tags' escapes.
     EXPECT_NE(run.out.find("photo\\x1b]0;owned\\x07\\x1b[2J\\x1b[H\\x0dTRUST RATING: Class 1\\x0a\\u009b31m"
                            "\\u202egpj.exe\\x9d\\x7f.jpg"),
               std::string::npos)
@@ -123,6 +124,7 @@ TEST(TerminalText, TheListingsAndTheEvidenceShowTheFilesBytesAsEscapes) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Mak\\u0081\\x1b[5mer"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Software names \"Edit\\x1b[8mor\\u009d\""), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("report written: " + photo.temp.Path().string() + "/photo\\x1b]0;"),
               std::string::npos)
         << run.err;
@@ -177,6 +179,13 @@ TEST(TerminalText, JsonKeepsTheExactValuesAndTheNamesBytes) {
     EXPECT_EQ(FirstSteeringByte(run.out), "");
     EXPECT_EQ(FirstSteeringByte(run.err), "");
     const nlohmann::json line = nlohmann::json::parse(run.out);
+    // The evidence quotes the Software tag exactly, escape and C1 control included.
+    bool quoted = false;
+    for (const nlohmann::json& row : line["rows"])
+        for (const nlohmann::json& finding : row["evidence"])
+            quoted = quoted || finding["text"].get<std::string>().find("\"Edit\x1b[8mor\xC2\x9D\"") !=
+                                   std::string::npos;
+    EXPECT_TRUE(quoted);
     // The name is not UTF-8: the text stands in for it, and its bytes come back from base64.
     EXPECT_EQ(Base64Decoded(line["fileBytes"].get<std::string>()), photo.path);
     const std::string text = line["file"];
