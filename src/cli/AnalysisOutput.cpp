@@ -12,7 +12,6 @@ namespace pellvane::cli {
 namespace {
 
 using report::LegacyAlert;
-using report::Printable;
 
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kBold = "\x1b[1m";
@@ -68,7 +67,7 @@ std::string FileHeading(const std::string& path, bool colour) {
 }
 
 std::string RefusalText(const std::string& reason, bool colour) {
-    return "  " + Painted("Not analysed:", kBold, colour) + " " + reason + "\n";
+    return "  " + Painted("Not analysed:", kBold, colour) + " " + Printable(reason) + "\n";
 }
 
 std::string AnalysisText(const AnalysisReport& report, bool colour, bool explain) {

@@ -1,5 +1,7 @@
 #include "cli/InputFiles.h"
 
+#include "report/ReportText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -28,7 +30,7 @@ void AddJpegFilesUnder(const fs::path& folder, InputFiles& inputs) {
             ++skipped;
     }
     if (found.empty()) {
-        std::cerr << "pellvane-validate: " << folder.string() << ": no JPEG files";
+        std::cerr << "pellvane-validate: " << Printable(folder.string()) << ": no JPEG files";
         if (skipped > 0)
             std::cerr << " (" << skipped << (skipped == 1 ? " other file" : " other files") << " skipped)";
         std::cerr << "\n";

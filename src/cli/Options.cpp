@@ -2,6 +2,7 @@
 
 #include "cli/OptionDocs.h"
 #include "report/BuildInfo.h"
+#include "report/ReportText.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -82,8 +83,9 @@ std::string PlainUsageError(const std::string& message) {
     return message;
 }
 
+// The message may quote an argument, and arguments are often file names.
 int UsageError(const std::string& message) {
-    std::cerr << "pellvane-validate: " << message << " (--help lists the options)\n";
+    std::cerr << "pellvane-validate: " << Printable(message) << " (--help lists the options)\n";
     return 2;
 }
 

@@ -3,8 +3,10 @@
 #include "codec/cExifCodec.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/IdentityJson.h"
 #include "report/JsonReport.h"
 #include "report/PdfPrint.h"
+#include "report/ReportText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -114,15 +116,19 @@ int ComparePictures(const std::string& first, const std::string& second, bool js
     const ImageDataHash b = HashImageData(second);
     const bool readable = a.sha256 && b.sha256;
     for (const auto& [path, hash] : {std::pair{&first, &a}, std::pair{&second, &b}})
-        if (!hash->sha256) std::cerr << "pellvane-validate: " << *path << ": " << hash->problem << "\n";
+        if (!hash->sha256)
+            std::cerr << "pellvane-validate: " << Printable(*path) << ": " << Printable(hash->problem)
+                      << "\n";
     const bool same = readable && *a.sha256 == *b.sha256;
     if (json) {
         nlohmann::json files = nlohmann::json::array();
-        for (const auto& [path, hash] : {std::pair{&first, &a}, std::pair{&second, &b}})
-            files.push_back(
-                {{"file", *path},
-                 {"imageDataSha256", hash->sha256 ? nlohmann::json(*hash->sha256) : nullptr},
-                 {"error", hash->sha256 ? nlohmann::json(nullptr) : nlohmann::json(hash->problem)}});
+        for (const auto& [path, hash] : {std::pair{&first, &a}, std::pair{&second, &b}}) {
+            nlohmann::json file = {
+                {"imageDataSha256", hash->sha256 ? nlohmann::json(*hash->sha256) : nullptr},
+                {"error", hash->sha256 ? nlohmann::json(nullptr) : nlohmann::json(hash->problem)}};
+            report::SetFileName(file, *path);
+            files.push_back(std::move(file));
+        }
         const nlohmann::json verdict = {{"samePicture", readable ? nlohmann::json(same) : nullptr},
                                         {"files", std::move(files)}};
         std::cout << report::JsonLine(verdict);
@@ -130,8 +136,8 @@ int ComparePictures(const std::string& first, const std::string& second, bool js
         std::cout << "same picture: the image data of both files is identical (SHA-256 " << *a.sha256
                   << ")\n";
     } else if (readable) {
-        std::cout << "different pictures: the image data differs\n  " << *a.sha256 << "  " << first << "\n  "
-                  << *b.sha256 << "  " << second << "\n";
+        std::cout << "different pictures: the image data differs\n  " << *a.sha256 << "  " << Printable(first)
+                  << "\n  " << *b.sha256 << "  " << Printable(second) << "\n";
     }
     if (!readable) return 2;
     return same ? 0 : 1;

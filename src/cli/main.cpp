@@ -12,6 +12,7 @@
 #include "report/Examine.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,8 +49,9 @@ struct FileOutcome {
     std::optional<report::IndexEntry> index; // its line in the index of a folder of reports
 };
 
+// A line for standard error about a file; the path and the reason may quote the file's bytes.
 std::string Problem(const std::string& path, const std::string& reason) {
-    return "pellvane-validate: " + path + ": " + reason + "\n";
+    return "pellvane-validate: " + Printable(path) + ": " + Printable(reason) + "\n";
 }
 
 // --- one file ---
@@ -85,7 +87,7 @@ class cFileExaminer {
         if (options_.csv)
             return report::CsvRow(path, examination, CodecWithModel(examination), report::IdentifyFile(path));
         // --only-class lists the files, one a line.
-        if (!options_.onlyClasses.empty()) return path + "\n";
+        if (!options_.onlyClasses.empty()) return Printable(path) + "\n";
         return TextBlock(path, examination);
     }
 
@@ -226,7 +228,7 @@ int PrepareReports(Options& options, const std::vector<std::string>& files) {
         std::error_code error;
         fs::create_directories(options.reportDir, error);
         if (!fs::is_directory(options.reportDir, error)) {
-            std::cerr << "pellvane-validate: " << options.reportDir << ": not a folder\n";
+            std::cerr << "pellvane-validate: " << Printable(options.reportDir) << ": not a folder\n";
             return 2;
         }
         options.reportPaths = cli::ReportPaths(files, options.reportDir);
@@ -242,7 +244,7 @@ bool WriteIndex(const Options& options, const std::vector<report::IndexEntry>& i
     if (!problem.empty())
         std::cerr << Problem(path, problem);
     else if (!options.quiet)
-        std::cerr << "pellvane-validate: index written: " << path << "\n";
+        std::cerr << "pellvane-validate: index written: " << Printable(path) << "\n";
     return problem.empty();
 }
 
@@ -268,7 +270,7 @@ bool ExamineAndPrint(const Options& options, const cli::InputFiles& inputs) {
         if (!std::cout) cli::EndBySignal(SIGPIPE);
         std::cerr << outcome.err;
         if (!outcome.reportWritten.empty() && !options.quiet)
-            std::cerr << "pellvane-validate: report written: " << outcome.reportWritten << "\n";
+            std::cerr << "pellvane-validate: report written: " << Printable(outcome.reportWritten) << "\n";
         allAnalysed = allAnalysed && outcome.ok;
         tally.Count(outcome.ratingClass);
         if (outcome.index) index.push_back(*outcome.index);

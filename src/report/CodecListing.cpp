@@ -4,6 +4,7 @@
 #include "codec/SegmentText.h"
 #include "codec/TagNames.h"
 #include "codec/ValueText.h"
+#include "report/ReportText.h"
 
 #include <array>
 #include <cstdio>
@@ -43,16 +44,27 @@ ExifValue FirstElements(const ExifValue& value, size_t limit) {
         value);
 }
 
+// The length of the text's first `limit` bytes, less a UTF-8 sequence the limit would split.
+size_t CutAt(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 // An entry's value text, cut to the listing's limit with the value's full length stated.
 std::string ListedValueText(const cExifCodec& codec, int32_t i) {
     constexpr size_t kLimit = budget::kListingTextBytes;
     const ExifValue full = codec.IFDEntryValue(i);
     const ExifValue value = FirstElements(full, kLimit);
-    std::string text = Printable(
-        EntryValueText(value, codec.IFDEntryFormat(i), codec.IFDEntryTagNoID(i), codec.IFDEntryIFD(i)));
-    if (text.size() <= kLimit && ValueElementCount(value) == ValueElementCount(full)) return text;
-    text.resize(std::min(text.size(), kLimit));
-    return text + "... (cut; " + std::to_string(codec.IFDEntryValueLength(i)) + " bytes in all)";
+    std::string text =
+        EntryValueText(value, codec.IFDEntryFormat(i), codec.IFDEntryTagNoID(i), codec.IFDEntryIFD(i));
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    if (text.size() <= kLimit && ValueElementCount(value) == ValueElementCount(full)) return Printable(text);
+    text.resize(CutAt(text, kLimit));
+    return Printable(text) + "... (cut; " + std::to_string(codec.IFDEntryValueLength(i)) + " bytes in all)";
 }
 
 // The MP directories' entries and the images they index, indented under the MPF segment.
@@ -80,14 +92,20 @@ std::string MpfEntriesText(const cExifCodec& codec) {
     return out.str();
 }
 
-// A segment's description as lines for a terminal, "" when it has none.
+// A segment's description as lines for a terminal, "" when it has none. The description
+// separates its lines with CR LF; a terminal wants LF alone, and each line is shown printable.
 std::string DescriptionLines(const std::string& description) {
     if (description.find_first_not_of(' ') == std::string::npos) return "";
-    // The description separates lines with CR LF; a terminal wants LF alone.
-    std::string cleaned;
-    for (char c : description)
-        if (c != '\r') cleaned += c;
-    return cleaned + "\n";
+    std::string lines;
+    std::string_view rest = description;
+    while (true) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines += Printable(line) + "\n";
+        if (end == std::string_view::npos) return lines;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 // The segments between the scans of the picture, numbered "-": they are not in the codec's
@@ -96,7 +114,7 @@ std::string BetweenScansText(const std::vector<MarkerRecord>& segments) {
     std::ostringstream out;
     char line[160];
     for (const MarkerRecord& segment : segments) {
-        std::snprintf(line, sizeof line, "  %5s  %-8s %10d %8d  %s\n", "-", segment.name.c_str(),
+        std::snprintf(line, sizeof line, "  %5s  %-8s %10d %8d  %s\n", "-", Printable(segment.name).c_str(),
                       segment.pointer, segment.size, "(between scans)");
         out << line
             << DescriptionLines(DescribeSegment(
@@ -127,15 +145,6 @@ std::string OpenFailureReason(int32_t openResult) {
 bool HasModel(int32_t openResult) {
     return openResult == kOpenOk || openResult == kOpenExifError || openResult == kOpenMakerNoteError ||
            openResult == kOpenNoExif;
-}
-
-std::string Printable(const std::string& text) {
-    std::string out = text;
-    while (!out.empty() && out.back() == '\0')
-        out.pop_back();
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
-    return out;
 }
 
 nlohmann::json CodecFacts(const cExifCodec& codec) {
@@ -185,10 +194,11 @@ std::string SegmentsText(const cExifCodec& codec) {
             out << BetweenScansText(betweenScans);
             betweenScansListed = true;
         }
-        std::snprintf(line, sizeof line, "  %5d  %-8s %10d %8d  %s\n", i, codec.MarkerName(i).c_str(),
-                      codec.MarkerPointer(i), codec.MarkerSize(i),
-                      Printable(codec.MarkerIndentifier(i)).c_str());
-        out << line << DescriptionLines(codec.MarkerDataString(i, 11, 16));
+        // The identifier goes after the formatted part, so that no fixed length cuts it.
+        std::snprintf(line, sizeof line, "  %5d  %-8s %10d %8d  ", i, Printable(codec.MarkerName(i)).c_str(),
+                      codec.MarkerPointer(i), codec.MarkerSize(i));
+        out << line << Printable(codec.MarkerIndentifier(i)) << "\n"
+            << DescriptionLines(codec.MarkerDataString(i, 11, 16));
         if (i == codec.FindMarker(kMarkerAPP2, "MPF")) out << MpfEntriesText(codec);
     }
     if (!betweenScansListed) out << BetweenScansText(betweenScans);

@@ -20,8 +20,4 @@ nlohmann::json CodecFacts(const cExifCodec& codec);
 std::string SegmentsText(const cExifCodec& codec);
 std::string TagsText(const cExifCodec& codec);
 
-// Text from a file made safe for a terminal: trailing zero bytes dropped, other control
-// characters shown as '.'.
-std::string Printable(const std::string& text);
-
 } // namespace pellvane::report

@@ -37,8 +37,13 @@ std::vector<std::string> TestStatuses(const AnalysisReport& analysis) {
     return words;
 }
 
+// A tag's text as a spreadsheet cell: trailing zero bytes and spaces dropped, other control
+// characters shown as '.'.
 std::string TrimmedTag(const cExifCodec& codec, uint32_t tag) {
-    std::string text = Printable(codec.TagValueString(tag, kIfd0));
+    std::string text = codec.TagValueString(tag, kIfd0);
+    text.erase(text.find_last_not_of('\0') + 1);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

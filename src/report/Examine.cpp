@@ -6,6 +6,7 @@
 #include "codec/mFile.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/IdentityJson.h"
 #include "report/JsonReport.h"
 
 #include <filesystem>
@@ -125,7 +126,7 @@ nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const
         // The codec refuses such a file unread: no image. The name need not be a file's: it is
         // only shown.
         nlohmann::json object = ExaminationJson({"", kOpenNotImage, &refused, nullptr, std::nullopt});
-        object["file"] = name;
+        SetFileName(object, name);
         // The bytes are identified as a file of them would be; they have no time of their own.
         object["fileIdentity"] = {{"size", bytes.size()},
                                   {"modified", nullptr},
@@ -136,7 +137,7 @@ nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const
     const cTemporaryCopy copy(bytes, name);
     // Without a copy the run is given a path that cannot be opened, and refuses it as such.
     nlohmann::json object = ExamineJson(copy.Path());
-    object["file"] = name;
+    SetFileName(object, name);
     // The copy's time is not the bytes' own.
     if (object["fileIdentity"].is_object()) object["fileIdentity"]["modified"] = nullptr;
     return object;

@@ -1,6 +1,7 @@
 #include "report/HtmlParts.h"
 
 #include "base/Text.h"
+#include "report/ReportText.h"
 
 #include <algorithm>
 #include <array>
@@ -13,23 +14,13 @@
 namespace pellvane::report {
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
-size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
-        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F))
-        return 0;
-    return length;
+// A code point that would steer the page instead of showing, as a visible mark: "<U+202E>".
+// Tabs and line breaks keep their place in preformatted text.
+std::string VisibleMark(char32_t codePoint) {
+    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return std::string(1, char(codePoint));
+    char mark[24];
+    std::snprintf(mark, sizeof mark, "&lt;U+%04X&gt;", static_cast<unsigned>(codePoint));
+    return mark;
 }
 
 const char* EscapeOf(char c) {
@@ -146,7 +137,7 @@ std::string HtmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const size_t length = Utf8SequenceLength(text);
+        const auto [codePoint, length] = FirstCodePoint(text);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             text.remove_prefix(1);
@@ -154,6 +145,8 @@ std::string HtmlEscape(std::string_view text) {
         }
         if (const char* escape = EscapeOf(text[0]); length == 1 && escape != nullptr)
             out += escape;
+        else if (SteersDisplay(codePoint))
+            out += VisibleMark(codePoint);
         else
             out.append(text.substr(0, length));
         text.remove_prefix(length);

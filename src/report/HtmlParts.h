@@ -16,8 +16,9 @@ namespace pellvane::report {
 // A heading or label of the report in the interface language (section "Report"), escaped.
 std::string T(std::string_view key, std::string_view english);
 
-// Text for HTML content and attribute values; invalid UTF-8 becomes U+FFFD, so that text read
-// from a file cannot break the document.
+// Text for HTML content and attribute values; invalid UTF-8 becomes U+FFFD, and control
+// characters and bidirectional overrides other than tabs and line breaks become visible marks
+// ("<U+202E>"), so that text read from a file can neither break the document nor reorder it.
 std::string HtmlEscape(std::string_view text);
 // A file name as a relative URL path: everything but unreserved characters percent-encoded.
 std::string UrlPathEscape(std::string_view name);

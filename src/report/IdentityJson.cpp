@@ -1,12 +1,34 @@
 #include "report/IdentityJson.h"
 
 #include "report/BuildInfo.h"
+#include "report/HtmlParts.h"
+#include "report/ReportText.h"
 
 #include <array>
 #include <chrono>
 #include <ctime>
 
 namespace pellvane::report {
+namespace {
+
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const size_t length = FirstCodePoint(text).length;
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+} // namespace
+
+void SetFileName(nlohmann::json& object, const std::string& name) {
+    object["file"] = name;
+    if (IsUtf8(name))
+        object.erase("fileBytes");
+    else
+        object["fileBytes"] = Base64({reinterpret_cast<const uint8_t*>(name.data()), name.size()});
+}
 
 std::string ModifiedTimeUtc(const std::filesystem::path& path) {
     std::error_code error;

@@ -1,6 +1,7 @@
 #pragma once
-// What identifies an examination beside its results: the examined file as it was found and
-// the program that examined it ("fileIdentity" and "tool" of docs/report-format.md).
+// What identifies an examination beside its results: the examined file's name, the file as it
+// was found and the program that examined it ("file", "fileIdentity" and "tool" of
+// docs/report-format.md).
 
 #include "report/Digest.h"
 
@@ -10,6 +11,10 @@
 #include <string>
 
 namespace pellvane::report {
+
+// Sets the object's "file" to the name as given and, when the name is not valid UTF-8 (JSON
+// text holds U+FFFD in place of such bytes), "fileBytes" to the name's bytes in base64.
+void SetFileName(nlohmann::json& object, const std::string& name);
 
 // The file's modification time in UTC as ISO 8601 ("2024-05-01T09:30:00Z"); "" when unknown.
 std::string ModifiedTimeUtc(const std::filesystem::path& path);

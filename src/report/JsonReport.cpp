@@ -4,7 +4,10 @@
 #include "report/CodecListing.h"
 #include "report/Digest.h"
 #include "report/IdentityJson.h"
+#include "report/ReportText.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <variant>
 
 namespace pellvane::report {
@@ -77,7 +80,8 @@ nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {
 }
 
 nlohmann::json ExaminationJson(const Examination& examination) {
-    nlohmann::json object = {{"file", examination.path}, {"openResult", examination.openResult}};
+    nlohmann::json object = {{"openResult", examination.openResult}};
+    SetFileName(object, examination.path);
     const bool hasModel = examination.codec != nullptr && HasModel(examination.openResult);
     object["codec"] = hasModel ? CodecFacts(*examination.codec) : nlohmann::json(nullptr);
     if (hasModel) {
@@ -94,7 +98,25 @@ nlohmann::json ExaminationJson(const Examination& examination) {
 }
 
 std::string JsonLine(const nlohmann::json& object) {
-    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string dumped = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The dump escapes C0 controls only. Outside strings a JSON line is ASCII, so DEL, the C1
+    // controls and the bidirectional overrides can only stand in a string, where an escape
+    // keeps the value exact and a terminal showing the line unsteered.
+    std::string line;
+    line.reserve(dumped.size() + 1);
+    for (std::string_view rest = dumped; !rest.empty();) {
+        const auto [codePoint, length] = FirstCodePoint(rest);
+        const size_t taken = std::max<size_t>(length, 1);
+        if (length > 0 && SteersDisplay(codePoint)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+            line += escape;
+        } else {
+            line.append(rest.substr(0, taken));
+        }
+        rest.remove_prefix(taken);
+    }
+    return line + "\n";
 }
 
 } // namespace pellvane::report

@@ -3,8 +3,10 @@
 #include "analysis/Evidence.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace pellvane {
 namespace {
@@ -25,7 +27,71 @@ void AppendLine(std::string& text, std::string_view line) {
     text.push_back('\n');
 }
 
+// C0 controls, DEL and C1 controls; the Arabic letter mark; the left-to-right and right-to-left
+// marks; the embeddings and overrides; the isolates.
+constexpr std::array<std::pair<char32_t, char32_t>, 6> kSteeringRanges{{
+    {0x0000, 0x001F},
+    {0x007F, 0x009F},
+    {0x061C, 0x061C},
+    {0x200E, 0x200F},
+    {0x202A, 0x202E},
+    {0x2066, 0x2069},
+}};
+
+std::string Escape(const char* prefix, uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%0*x", prefix, digits, value);
+    return text;
+}
+
 } // namespace
+
+Utf8Start FirstCodePoint(std::string_view text) {
+    if (text.empty()) return {};
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(0);
+    const size_t length = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0 || length > text.size()) return {};
+    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {};
+        codePoint = codePoint << 6 | (byte(i) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F))
+        return {};
+    return {codePoint, length};
+}
+
+bool SteersDisplay(char32_t codePoint) {
+    return std::any_of(kSteeringRanges.begin(), kSteeringRanges.end(), [&](const auto& range) {
+        return codePoint >= range.first && codePoint <= range.second;
+    });
+}
+
+std::string Printable(std::string_view text) {
+    while (!text.empty() && text.back() == '\0')
+        text.remove_suffix(1);
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Start start = FirstCodePoint(text);
+        if (start.length == 0)
+            out += Escape("\\x", static_cast<uint8_t>(text[0]), 2);
+        else if (SteersDisplay(start.codePoint))
+            out += start.codePoint < 0x80 ? Escape("\\x", start.codePoint, 2)
+                                          : Escape("\\u", start.codePoint, 4);
+        else
+            out.append(text.substr(0, start.length));
+        text.remove_prefix(std::max<size_t>(start.length, 1));
+    }
+    return out;
+}
 
 std::string ReadableSize(uint64_t bytes) {
     constexpr double kKiB = 1024.0;

@@ -1,7 +1,7 @@
 #pragma once
 // The report as an analyst reads it outside the window: the line that names the file judged,
-// each row's evidence with the deciding finding marked, and the whole report as plain text
-// for the clipboard.
+// each row's evidence with the deciding finding marked, the whole report as plain text for the
+// clipboard, and text read from a file made safe to print.
 
 #include "analysis/AnalysisReport.h"
 
@@ -11,6 +11,24 @@
 #include <vector>
 
 namespace pellvane {
+
+// The valid UTF-8 sequence at the start of a text: its code point and its length in bytes. The
+// length is 0 when the text does not start with one (a stray byte, a sequence cut short, an
+// overlong form, a surrogate).
+struct Utf8Start {
+    char32_t codePoint = 0;
+    size_t length = 0;
+};
+Utf8Start FirstCodePoint(std::string_view text);
+
+// Code points that steer how text is shown instead of showing a character: the C0 and C1
+// controls, DEL, and the marks, embeddings, overrides and isolates that reorder a line.
+bool SteersDisplay(char32_t codePoint);
+
+// Text read from a file as a terminal may print it: trailing zero bytes dropped, every code
+// point that steers the display shown as an escape ("\x1b", "\u202e"), line breaks included,
+// and every byte that is not part of valid UTF-8 as "\xe9". Other text stays as it is.
+std::string Printable(std::string_view text);
 
 // What the window says about the file it judged.
 struct FileSummary {

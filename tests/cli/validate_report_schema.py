@@ -28,6 +28,14 @@ def main() -> int:
     if validator.is_valid(broken):
         print("the schema accepts a row without evidence")
         failed += 1
+    # A path that is not UTF-8 keeps its bytes in base64, and only in base64.
+    named = dict(with_rows, fileBytes="L3RtcC9jYWbpLmpwZw==")
+    if not validator.is_valid(named):
+        print("the schema refuses a path's bytes")
+        failed += 1
+    if validator.is_valid(dict(with_rows, fileBytes="caf\u00e9.jpg")):
+        print("the schema accepts a path's bytes that are not base64")
+        failed += 1
     print(f"{len(lines) - failed} passed, {failed} failed")
     return 1 if failed or not lines else 0
 

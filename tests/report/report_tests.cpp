@@ -7,6 +7,7 @@
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
 #include "report/HtmlReport.h"
+#include "report/JsonReport.h"
 #include "report/PdfPrint.h"
 #include "report/ReportText.h"
 
@@ -35,10 +36,37 @@ TEST(HtmlText, EscapesMarkupAndReplacesInvalidUtf8) {
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong '/'
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
         {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // cut short at the end
+        {"a\xE2\x80\xAEgpj.exe", "a&lt;U+202E&gt;gpj.exe"},       // a right-to-left override
+        {"\x1b[2J\x7f\xC2\x9B", "&lt;U+001B&gt;[2J&lt;U+007F&gt;&lt;U+009B&gt;"}, // controls
+        {"line\tone\r\nline two", "line\tone\r\nline two"},                       // tabs and line breaks
     };
     for (const auto& [text, html] : cases)
         EXPECT_EQ(HtmlEscape(text), html) << text;
     EXPECT_EQ(UrlPathEscape("Sony Cybershot (1).html"), "Sony%20Cybershot%20%281%29.html");
+}
+
+TEST(PrintableText, SteeringCodePointsAndStrayBytesBecomeEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Canon EOS 5D", "Canon EOS 5D"},
+        {"Ä ü 漢字 € — \u2028", "Ä ü 漢字 € — \u2028"},                        // printable UTF-8 stays
+        {std::string("ASCII\0\0", 7), "ASCII"},                                // a tag's terminating zeros
+        {std::string("a\0b", 3), "a\\x00b"},                                   // a zero within
+        {"\x1b]0;title\x07\r\n\t", "\\x1b]0;title\\x07\\x0d\\x0a\\x09"},       // C0, line breaks too
+        {"\x7f", "\\x7f"},                                                     // DEL
+        {"\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "\\u0080\\u009b\\u009f\xC2\xA0"}, // C1; NBSP stays
+        {"\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9", "\\u202a\\u202e\\u2066\\u2069"}, // bidi
+        {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", "\\u200e\\u200f\\u061c"}, // direction marks
+        {"caf\xE9 \x9B\xC0\xAF\xED\xA0\x80\xE2\x82", "caf\\xe9 \\x9b\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(Printable(text), shown) << text;
+}
+
+TEST(PrintableText, AJsonLineEscapesWhatSteersATerminalAndKeepsTheValueExact) {
+    const std::string value = "\x1b[2J \x7f \xC2\x9B \xE2\x80\xAEgpj \xE2\x81\xA6 \u00e9\u2014";
+    const std::string line = JsonLine({{"file", value}});
+    EXPECT_EQ(line, "{\"file\":\"\\u001b[2J \\u007f \\u009b \\u202egpj \\u2066 \u00e9\u2014\"}\n");
+    EXPECT_EQ(nlohmann::json::parse(line)["file"], value);
 }
 
 TEST(HtmlText, Base64FollowsTheStandardVectors) {
