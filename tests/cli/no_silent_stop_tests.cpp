@@ -32,13 +32,29 @@ std::optional<json> CodecFinding(const json& line, const std::string& rule) {
     return std::nullopt;
 }
 
-void ExpectSameVerdict(const json& line, const json& expected) {
+// The rows as they judge: each test, its status and the rules that decided it with their effects.
+// Facts may differ where they say where something lies in the file (the EXIF segment's offset).
+json Judgements(const json& rows) {
+    json judged = json::array();
+    for (const json& row : rows) {
+        json findings = json::array();
+        for (const json& finding : row["evidence"])
+            findings.push_back({finding["rule"], finding["effect"]});
+        judged.push_back({row["test"], row["status"], row["word"], findings});
+    }
+    return judged;
+}
+
+void ExpectSameVerdict(const json& line, const json& expected, bool sameLayout = true) {
     ASSERT_TRUE(line.is_object());
     EXPECT_EQ(line["status"], expected["status"]);
     EXPECT_EQ(line["class"], expected["class"]);
     EXPECT_EQ(line["message"], expected["message"]);
     EXPECT_EQ(line["description"], expected["description"]);
-    EXPECT_EQ(line["rows"], expected["rows"]);
+    if (sameLayout)
+        EXPECT_EQ(line["rows"], expected["rows"]);
+    else
+        EXPECT_EQ(Judgements(line["rows"]), Judgements(expected["rows"]));
 }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
@@ -69,7 +85,7 @@ TEST(NoSilentStop, APhotoPaddedWithEmptySegmentsKeepsItsRowsAndImageDataHash) {
             .write(reinterpret_cast<const char*>(padded.data()), static_cast<std::streamsize>(padded.size()));
 
         const json line = ValidateJson(path);
-        ExpectSameVerdict(line, original);
+        ExpectSameVerdict(line, original, false);
         EXPECT_EQ(line["codec"]["imageDataSha256"], original["codec"]["imageDataSha256"]);
         EXPECT_EQ(line["codec"]["streamSize"], original["codec"]["streamSize"]);
         EXPECT_EQ(line["codec"]["markerCount"], 32767);

@@ -167,7 +167,9 @@ TEST(DecidingFinding, IsMarkedOnTheLastFindingThatSetsAStatusInTheHtmlAndTheCopi
         std::string::npos);
     EXPECT_EQ(Count(html, "\u2022 Pixel"), 2u);
 
-    const std::string text = ReportAsText({.name = "photo.jpg"}, analysis, {.heading = "TRUST RATING:"});
+    FileSummary file;
+    file.name = "photo.jpg";
+    const std::string text = ReportAsText(file, analysis, {.heading = "TRUST RATING:"});
     std::istringstream lines(text);
     std::vector<std::string> evidence;
     for (std::string line; std::getline(lines, line);)
