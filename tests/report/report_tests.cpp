@@ -263,6 +263,10 @@ TEST(PdfPrint, TheBrowserPrintsTheHtmlIntoThePdfAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(outcome.written) << outcome.error;
     EXPECT_EQ(FileText(pdf).substr(0, 5), "%PDF-");
     EXPECT_EQ(LiveTempFileCount(), before);
+    // Readable as any file the user writes, not private as the temporary file was.
+    std::ofstream(folder.path / "plain") << "x";
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(),
+              std::filesystem::status(folder.path / "plain").permissions());
 }
 
 TEST(PdfPrint, AFailedPrintSaysWhyAndWritesNothing) {
