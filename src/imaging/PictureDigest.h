@@ -63,7 +63,15 @@ PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts = {});
 // Decodes the file and digests it; nothing when it does not decode. A JPEG is streamed from the
 // file, the other formats are decoded whole first. The decoder's failures are those of
 // cDIBSection::LoadPicture_File.
+// The decode has the budget of the file's size; the second form takes the budget, which then
+// holds the cut of a picture over it.
 std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts = {});
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodingBudget& budget);
+// The same within what is left of an allowance, which the decode then spends; nothing once
+// the allowance is spent.
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodeAllowance& allowance);
 
 // Digesting a file while the caller does other work. A large single-scan JPEG decodes in two
 // bands of rows: the lower band starts on a thread of its own at once (skipping the rows above
@@ -78,6 +86,8 @@ class cDigestJob {
     ~cDigestJob();
 
     std::optional<PictureDigest> Finish();
+    // After Finish: the limit of the budget the picture exceeded, if it did.
+    std::optional<DecodeCut> BudgetCut() const;
 
   private:
     struct State;
@@ -85,7 +95,8 @@ class cDigestJob {
 };
 
 // Whether the file at `path` decodes as a picture: the check the codec is handed to judge its
-// thumbnail, so that the codec itself needs no decoder.
+// thumbnail, so that the codec itself needs no decoder. A picture of any format that declares
+// more than a thumbnail's pixels is not decoded and does not count as one.
 bool DecodesAsPicture(const std::string& path);
 
 } // namespace pellvane
