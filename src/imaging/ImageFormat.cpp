@@ -1,11 +1,11 @@
 #include "imaging/ImageFormat.h"
 
+#include "base/PictureHeader.h"
 #include "imaging/RegularFile.h"
 #include "imaging/cDIBSection.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 namespace pellvane {
@@ -104,71 +104,12 @@ namespace {
 // directory lies further only in files no program writes.
 constexpr size_t kHeaderBytes = 64 * 1024;
 
-int64_t Unsigned(std::span<const uint8_t> bytes, size_t at, size_t count, bool bigEndian) {
-    int64_t value = 0;
-    for (size_t i = 0; i < count; ++i)
-        value |= int64_t{bytes[at + (bigEndian ? i : count - 1 - i)]} << (8 * (count - 1 - i));
-    return value;
-}
-
-std::optional<DeclaredSize> PngSize(std::span<const uint8_t> head) {
-    constexpr std::array<uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (head.size() < 24 || !std::equal(kSignature.begin(), kSignature.end(), head.begin()) ||
-        Unsigned(head, 12, 4, true) != 0x49484452) // "IHDR"
-        return std::nullopt;
-    return DeclaredSize{Unsigned(head, 16, 4, true), Unsigned(head, 20, 4, true)};
-}
-
-std::optional<DeclaredSize> GifSize(std::span<const uint8_t> head) {
-    if (head.size() < 10 || head[2] != 'F' || head[3] != '8') return std::nullopt;
-    return DeclaredSize{Unsigned(head, 6, 2, false), Unsigned(head, 8, 2, false)};
-}
-
-std::optional<DeclaredSize> BmpSize(std::span<const uint8_t> head) {
-    if (head.size() < 26) return std::nullopt;
-    if (Unsigned(head, 14, 4, false) == 12) // the old core header: 16-bit sides
-        return DeclaredSize{Unsigned(head, 18, 2, false), Unsigned(head, 20, 2, false)};
-    const auto side = [&](size_t at) {
-        return std::abs(static_cast<int64_t>(static_cast<int32_t>(Unsigned(head, at, 4, false))));
-    };
-    return DeclaredSize{side(18), side(22)};
-}
-
-// ImageWidth (256) and ImageLength (257) of the first directory, each a SHORT or a LONG.
-std::optional<DeclaredSize> TiffSize(std::span<const uint8_t> head) {
-    if (head.size() < 8) return std::nullopt;
-    const bool big = head[0] == 'M';
-    if (Unsigned(head, 2, 2, big) != 42) return std::nullopt;
-    const auto directory = static_cast<size_t>(Unsigned(head, 4, 4, big));
-    if (directory + 2 > head.size()) return std::nullopt;
-    const auto entries = static_cast<size_t>(Unsigned(head, directory, 2, big));
-    DeclaredSize size{-1, -1};
-    for (size_t i = 0, at = directory + 2; i < entries && at + 12 <= head.size(); ++i, at += 12) {
-        const int64_t tag = Unsigned(head, at, 2, big);
-        const int64_t type = Unsigned(head, at + 2, 2, big);
-        if ((tag != 256 && tag != 257) || (type != 3 && type != 4)) continue;
-        const int64_t value = type == 3 ? Unsigned(head, at + 8, 2, big) : Unsigned(head, at + 8, 4, big);
-        (tag == 256 ? size.width : size.height) = value;
-    }
-    if (size.width < 0 || size.height < 0) return std::nullopt;
-    return size;
-}
-
 } // namespace
 
 std::optional<DeclaredSize> DeclaredPictureSize(std::span<const uint8_t> head) {
-    switch (TestImageType(head)) {
-    case image_type::kPng:
-        return PngSize(head);
-    case image_type::kGif:
-        return GifSize(head);
-    case image_type::kBmp:
-        return BmpSize(head);
-    case image_type::kTiff:
-        return TiffSize(head);
-    default:
-        return std::nullopt;
-    }
+    const std::optional<PictureSides> sides = DeclaredPictureSides(head);
+    if (!sides) return std::nullopt;
+    return DeclaredSize{sides->width, sides->height};
 }
 
 std::optional<DeclaredSize> DeclaredPictureSize(const std::filesystem::path& path) {

@@ -86,10 +86,14 @@ TEST(DecodeBudget, ThumbnailsOfAnyFormatHaveTheThumbnailBudget) {
         ASSERT_EQ(run.status, 0) << run.err;
         const json line = json::parse(run.out);
         EXPECT_EQ(line["status"], "analysed");
-        bool judged = false;
+        // Refused from its header, with the figures, before any decoder saw it.
+        bool cut = false;
         for (const json& finding : line["codec"]["findings"])
-            if (finding["rule"] == "thumbnail.does-not-decode") judged = true;
-        EXPECT_TRUE(judged) << line["codec"]["findings"];
+            if (finding["rule"] == "budget.thumbnail-not-decoded") {
+                cut = true;
+                EXPECT_EQ(finding["facts"]["declaredPixels"], 240000000) << finding;
+            }
+        EXPECT_TRUE(cut) << line["codec"]["findings"];
         EXPECT_TRUE(temp.LeftoverFiles().empty());
     }
 }
