@@ -2,9 +2,9 @@
 // The decoders behind the pixel buffer's loads, one per picture format. Each decodes a whole
 // picture held in memory into the buffer at its stored size, sets the buffer's Alpha, and
 // answers false for data it cannot decode (corrupt, truncated, unsupported, or larger than
-// kMaxPicturePixels) or whose picture exceeds the decode's budget, which then holds the cut. None of them
-// prints anything or lets an exception escape. The buffer's contents after a failure are unspecified; the
-// caller empties it.
+// kMaxPicturePixels) or whose picture exceeds the decode's budget, which then holds the cut.
+// None of them prints anything or lets an exception escape. The buffer's contents after a
+// failure are unspecified; the caller empties it.
 
 #include "imaging/DecodeBudget.h"
 #include "imaging/RegularFile.h"
