@@ -27,6 +27,23 @@ int main(int argc, char** argv) {
     test::WriteFile(folder / "3-thumbnail-huge-declared.jpg", test::ThumbnailFile(huge));
     test::WriteFile(folder / "3-mpf-same-photo.jpg",
                     test::MpfAmplificationFile(1000, test::EncodeSmallJpeg(3000, 2000)));
+    // 3: the decoding budget. A progressive CMYK picture of 500 scans of nothing (8 KB), a
+    // sequential one of four scans, 100 MPF entries naming the first, a GIF and a TIFF thumbnail
+    // declaring 240 MP, and other formats given as the file itself.
+    const ByteArray scans = test::ManyScanJpeg(15000, 16000, 500, true);
+    test::WriteFile(folder / "3-progressive-500-scans.jpg", scans);
+    test::WriteFile(folder / "3-sequential-4-scans.jpg", test::ManyScanJpeg(15000, 16000, 4, false));
+    test::WriteFile(folder / "3-declared-huge.jpg", huge);
+    test::WriteFile(folder / "3-mpf-100-many-scans.jpg", test::MpfAmplificationFile(100, scans));
+    test::WriteFile(folder / "3-mpf-100-huge-declared.jpg", test::MpfAmplificationFile(100, huge));
+    test::WriteFile(folder / "3-thumbnail-gif.jpg", test::ThumbnailFile(test::DeclaredHugeGif(16000, 15000)));
+    test::WriteFile(folder / "3-thumbnail-tiff.jpg",
+                    test::ThumbnailFile(test::DeclaredHugeTiff(16000, 15000)));
+    test::WriteFile(folder / "3-huge.gif", test::DeclaredHugeGif(16000, 15000));
+    test::WriteFile(folder / "3-huge.tif", test::DeclaredHugeTiff(16000, 15000));
+    test::WriteFile(folder / "3-huge.png", test::DeclaredHugePng(16000, 15000));
+    test::WriteFile(folder / "3-png-in-2047-mib.png", test::DeclaredHugePng(64, 48));
+    std::filesystem::resize_file(folder / "3-png-in-2047-mib.png", uintmax_t{2047} << 20);
     // 4: the --tags listing of 1000 SHORT entries naming the same 1 MiB (run with --tags).
     test::WriteFile(folder / "4-tags-short.jpg", test::TagAmplificationFile(1000, 1 << 20, 3));
     // 6: a small picture in a sparse file of 2047 MiB and one of 2.5 GB.

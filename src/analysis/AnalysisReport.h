@@ -57,6 +57,8 @@ struct AnalysisReport {
     std::string refusalReason;
     // Set when the refusal is a JPEG picture larger than the decoder holds: its declared size.
     std::optional<DeclaredSize> tooLarge;
+    // Set when the refusal is a JPEG picture over its decode's budget: the limit it exceeded.
+    std::optional<DecodeCut> decodeCut;
 
     std::vector<ResultRow> rows; // in display order: worst level first
     int16_t ratingClass = 0;     // 1 (processed) to 5 (original)

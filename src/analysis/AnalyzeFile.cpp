@@ -229,22 +229,48 @@ bool RefuseOversizeFile(const std::string& path, AnalysisReport& report) {
     return true;
 }
 
+// The size of the file, 0 when it cannot be read.
+int64_t FileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<int64_t>(size);
+}
+
 // Takes the picture's digest; false, with the refusal filled in, when the picture did not
-// decode or is no JPEG.
-bool AcceptDigest(const std::optional<PictureDigest>& digest, const std::string& path,
-                  IAnalysisObserver& observer, AnalysisReport& report) {
+// decode (over the decode's budget, when `cut` says so).
+bool AcceptDigest(const std::optional<PictureDigest>& digest, const std::optional<DecodeCut>& cut,
+                  const std::string& path, IAnalysisObserver& observer, AnalysisReport& report) {
     if (!digest) {
         RefuseUnreadableFile(report);
         report.tooLarge = OversizeJpeg(path);
+        report.decodeCut = cut;
         return false;
     }
     observer.PictureDigested(*digest);
-    if (digest->imageType != image_type::kJpeg) {
-        report.refusalKey = "Window.Message.Error.UnsupportedImageType";
-        report.refusal = WindowText(report.refusalKey, "Unsupported image format!");
-        report.refused = true;
+    return true;
+}
+
+// Decoders that a file's first bytes may name other than the JPEG one.
+constexpr std::array kOtherDecodedTypes{image_type::kPng, image_type::kGif, image_type::kBmp,
+                                        image_type::kTiff};
+
+// A picture of another format is refused from its header, never decoded: a picture whose header
+// declares a size the decoders hold is an unsupported format, anything else an unreadable file,
+// as decoding would have found. False for a JPEG and for files no decoder reads, which go on.
+bool RefuseOtherFormat(const std::string& path, AnalysisReport& report) {
+    const int32_t type = TestImageType(std::filesystem::path(path));
+    if (std::find(kOtherDecodedTypes.begin(), kOtherDecodedTypes.end(), type) == kOtherDecodedTypes.end())
         return false;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    const std::optional<DeclaredSize> size = DeclaredPictureSize(std::filesystem::path(path));
+    if (error || bytes < kMinPictureBytes || !size || !FitsPixelLimit(size->width, size->height)) {
+        RefuseUnreadableFile(report);
+        return true;
     }
+    report.refusalKey = "Window.Message.Error.UnsupportedImageType";
+    report.refusal = WindowText(report.refusalKey, "Unsupported image format!");
+    report.refused = true;
     return true;
 }
 
@@ -357,20 +383,30 @@ void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsA
     ShowRating(report, codec);
 }
 
+// Digests the embedded images the comparison needs, ahead of the checks, within one allowance.
+DigestsAhead EmbeddedDigestsAhead(const std::string& path, const IExifCodec& codec,
+                                  const AnalysisReport& report) {
+    if (report.openResult != kOpenOk && report.openResult != kOpenNoExif) return {};
+    const int64_t declaredPixels = static_cast<int64_t>(codec.ImageWidth()) * codec.ImageHeight();
+    return DigestEmbeddedImages(codec, declaredPixels, FileSize(path));
+}
+
 // Decodes the picture (kept whole for a caller that shows it), then opens the codec and runs.
 void AnalyzeInTurn(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                    const AnalysisSettings& settings, IAnalysisObserver& observer, AnalysisReport& report) {
     cDIBSection picture;
     std::optional<PictureDigest> digest;
+    cDecodingBudget budget(DecodeLimits::ForInput(FileSize(path)));
     if (!settings.keepPicture)
-        digest = DigestPictureFile(path);
-    else if (picture.LoadPicture_File(path))
+        digest = DigestPictureFile(path, DigestParts{}, budget);
+    else if (picture.LoadPicture_File(path, budget))
         digest = DigestPicture(picture);
-    if (!AcceptDigest(digest, path, observer, report)) return;
+    if (!AcceptDigest(digest, budget.Cut(), path, observer, report)) return;
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
     OpenCodec(path, codec, settings, report);
-    RunOpened(picture, *digest, nullptr, *codec, settings, observer, report);
+    const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
+    RunOpened(picture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 // Decodes the picture on a second thread while the codec reads the file and the embedded images
@@ -381,13 +417,9 @@ void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& cod
                        AnalysisReport& report) {
     cDigestJob pending(path, DigestParts{}, kUpperBandWhileCodecReads);
     OpenCodec(path, codec, settings, report);
-    DigestsAhead ahead;
-    if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
-        const int64_t declaredPixels = static_cast<int64_t>(codec->ImageWidth()) * codec->ImageHeight();
-        ahead = DigestEmbeddedImages(*codec, declaredPixels);
-    }
+    const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();
-    if (!AcceptDigest(digest, path, observer, report)) {
+    if (!AcceptDigest(digest, pending.BudgetCut(), path, observer, report)) {
         codec->CloseFile();
         report.openResult = kFileNotOpened;
         report.flags = RunFlags{};
@@ -413,7 +445,7 @@ AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>&
                            const AnalysisSettings& settings, IAnalysisObserver& observer) {
     AnalysisReport report;
     observer.Progress(kProgressStart);
-    if (!RefuseOversizeFile(path, report)) {
+    if (!RefuseOversizeFile(path, report) && !RefuseOtherFormat(path, report)) {
         if (settings.overlapDecoding && !settings.keepPicture)
             AnalyzeOverlapped(path, codec, settings, observer, report);
         else

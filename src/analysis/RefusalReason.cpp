@@ -155,6 +155,30 @@ std::string ContentReason(const fs::path& path, const AnalysisReport& report) {
                   {{"format", format}});
 }
 
+// The picture was not decoded: the limit of its decode's budget it exceeded, with the figures.
+std::string OverBudgetReason(const DecodeCut& cut) {
+    const std::initializer_list<Filled> figures{{"needed", std::to_string(cut.needed)},
+                                                {"limit", std::to_string(cut.limit)}};
+    switch (cut.kind) {
+    case DecodeCutKind::kPixels:
+        return Reason("Window.Message.Refusal.OverBudgetPixels",
+                      "not decoded: over budget: the picture declares {needed} pixels, more than the {limit} "
+                      "a file of its size is decoded with",
+                      figures);
+    case DecodeCutKind::kCoefficientMemory:
+        return Reason("Window.Message.Refusal.OverBudgetMemory",
+                      "not decoded: over budget: its scans need {needed} bytes of coefficient memory, more "
+                      "than the {limit} a file of its size is decoded with",
+                      figures);
+    case DecodeCutKind::kWork:
+        break;
+    }
+    return Reason("Window.Message.Refusal.OverBudgetWork",
+                  "not decoded: over budget: its scans pass over more than the {limit} coefficient blocks a "
+                  "file of its size is decoded with",
+                  figures);
+}
+
 } // namespace
 
 std::string RefusalReasonOf(const fs::path& path, const AnalysisReport& report) {
@@ -166,6 +190,7 @@ std::string RefusalReasonOf(const fs::path& path, const AnalysisReport& report) 
                       {{"width", std::to_string(report.tooLarge->width)},
                        {"height", std::to_string(report.tooLarge->height)},
                        {"limit", std::to_string(kMaxPicturePixels)}});
+    if (report.decodeCut) return OverBudgetReason(*report.decodeCut);
     if (report.refusalKey == "Window.Message.Error.FileTooLarge") {
         std::error_code error;
         return TooLargeFileReason(fs::file_size(path, error));

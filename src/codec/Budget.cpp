@@ -1,5 +1,6 @@
 #include "codec/Budget.h"
 
+#include "base/PictureHeader.h"
 #include "codec/mFile.h"
 
 #include <array>
@@ -63,6 +64,12 @@ std::optional<int64_t> DeclaredJpegPixels(const std::string& path) {
     const cFileHandle file = OpenFileHandle(path, true);
     if (!file.IsValid()) return std::nullopt;
     return FramePixels([&](int64_t offset, std::span<uint8_t> out) { return file.ReadAt(offset, out); });
+}
+
+std::optional<int64_t> DeclaredPicturePixels(std::span<const uint8_t> bytes) {
+    if (const std::optional<PictureSides> sides = DeclaredPictureSides(bytes))
+        return sides->width * sides->height;
+    return DeclaredJpegPixels(bytes);
 }
 
 void cTempWriter::Reset(int64_t fileSize) {

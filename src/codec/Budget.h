@@ -67,6 +67,10 @@ std::optional<int64_t> DeclaredJpegPixels(std::span<const uint8_t> bytes);
 // The same for a JPEG file, reading only its segment headers.
 std::optional<int64_t> DeclaredJpegPixels(const std::string& path);
 
+// The pixels a picture of any format declares: a JPEG's frame header, or the header of a PNG,
+// GIF, BMP or TIFF; nothing when the bytes declare no size.
+std::optional<int64_t> DeclaredPicturePixels(std::span<const uint8_t> bytes);
+
 // The temporary files of one opened file: identical images (the same bytes of the file) are
 // written once, and bytes beyond the budget are not written at all.
 class cTempWriter {

@@ -229,10 +229,11 @@ bool DecodeRows(const cByteReader& file, const BitmapLayout& layout, cDIBSection
 
 } // namespace
 
-bool DecodeBmp(std::span<const uint8_t> bytes, cDIBSection& target) {
+bool DecodeBmp(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     const cByteReader file(bytes);
     const std::optional<BitmapLayout> layout = ReadLayout(file);
-    if (!layout || !DecodeRows(file, *layout, target)) return false;
+    if (!layout || !budget.AllowPixels(layout->width, layout->rows) || !DecodeRows(file, *layout, target))
+        return false;
     target.SetAlpha(layout->masks[3] != 0 ? ClassifyAlpha(target.BitsPointer(), AlphaStorage::kStraight)
                                           : alpha_class::kOpaque);
     return true;

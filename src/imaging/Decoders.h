@@ -2,9 +2,11 @@
 // The decoders behind the pixel buffer's loads, one per picture format. Each decodes a whole
 // picture held in memory into the buffer at its stored size, sets the buffer's Alpha, and
 // answers false for data it cannot decode (corrupt, truncated, unsupported, or larger than
-// kMaxPicturePixels). None of them prints anything or lets an exception escape. The buffer's
-// contents after a failure are unspecified; the caller empties it.
+// kMaxPicturePixels) or whose picture exceeds the decode's budget, which then holds the cut.
+// None of them prints anything or lets an exception escape. The buffer's contents after a
+// failure are unspecified; the caller empties it.
 
+#include "imaging/DecodeBudget.h"
 #include "imaging/RegularFile.h"
 #include "imaging/cDIBSection.h"
 
@@ -14,7 +16,7 @@
 
 namespace pellvane::decoding {
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target);
+bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget);
 
 // The most rows a streaming decoder hands on at once.
 inline constexpr int32_t kRowsPerRead = 16;
@@ -42,6 +44,8 @@ struct JpegInput {
     // may be decoded in part.
     int32_t firstRow = 0;
     int32_t endRow = INT32_MAX;
+    // The budget the decode is checked against; without one, that of the input's size.
+    cDecodingBudget* budget = nullptr;
 };
 
 // What the header of a JPEG tells before decoding: its size, and whether it can be decoded in
@@ -51,15 +55,21 @@ struct JpegFrame {
     int32_t height = 0;
     bool splittable = false;
 };
+// A picture over the budget (its pixels, or the coefficient memory of a file of several scans)
+// gives nothing, as a JPEG that does not decode.
 std::optional<JpegFrame> ProbeJpeg(const JpegInput& input);
 
 // Decodes a JPEG into the sink row by row, with the same pixels and the same failures as
-// DecodeJpeg. The pixels are opaque: every alpha byte is 255.
+// DecodeJpeg. The pixels are opaque: every alpha byte is 255. The budget's pixels and coefficient
+// memory are checked before the decoder allocates, its work as each scan begins.
 bool StreamJpeg(const JpegInput& input, IRowSink& sink);
-bool DecodePng(std::span<const uint8_t> bytes, cDIBSection& target);
-bool DecodeGif(std::span<const uint8_t> bytes, cDIBSection& target);
-bool DecodeTiff(std::span<const uint8_t> bytes, cDIBSection& target);
-bool DecodeBmp(std::span<const uint8_t> bytes, cDIBSection& target);
+// DecodeJpeg of a regular file, read piece by piece: the same pixels and failures as decoding the
+// whole file in memory.
+bool DecodeJpegFile(const cRegularFile& file, cDIBSection& target, cDecodingBudget& budget);
+bool DecodePng(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget);
+bool DecodeGif(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget);
+bool DecodeTiff(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget);
+bool DecodeBmp(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget);
 
 // Whether a decoder delivers colours as they are (straight alpha) or already multiplied by their
 // alpha.

@@ -89,7 +89,7 @@ void PaintRow(std::span<const GifPixelType> indexes, const ColorMapObject& colou
 
 // The picture is the logical screen, grown where a frame reaches past it, with the first frame
 // painted at its place and the rest transparent.
-bool ReadFirstFrame(GifFileType* gif, int transparentIndex, cDIBSection& target) {
+bool ReadFirstFrame(GifFileType* gif, int transparentIndex, cDIBSection& target, cDecodingBudget& budget) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
@@ -97,7 +97,7 @@ bool ReadFirstFrame(GifFileType* gif, int transparentIndex, cDIBSection& target)
         return false;
     const int64_t width = std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width);
     const int64_t height = std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height);
-    if (!FitsPixelLimit(width, height)) return false;
+    if (!FitsPixelLimit(width, height) || !budget.AllowPixels(width, height)) return false;
     if (!target.InitializeDIB(static_cast<int32_t>(width), static_cast<int32_t>(height))) return false;
 
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
@@ -111,7 +111,7 @@ bool ReadFirstFrame(GifFileType* gif, int transparentIndex, cDIBSection& target)
     return true;
 }
 
-bool ReadPicture(GifFileType* gif, cDIBSection& target) {
+bool ReadPicture(GifFileType* gif, cDIBSection& target, cDecodingBudget& budget) {
     int transparentIndex = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -121,7 +121,7 @@ bool ReadPicture(GifFileType* gif, cDIBSection& target) {
             if (!ReadExtension(gif, transparentIndex)) return false;
             break;
         case IMAGE_DESC_RECORD_TYPE:
-            return ReadFirstFrame(gif, transparentIndex, target);
+            return ReadFirstFrame(gif, transparentIndex, target, budget);
         default:
             return false; // the file ends, or is damaged, before its first frame
         }
@@ -130,12 +130,12 @@ bool ReadPicture(GifFileType* gif, cDIBSection& target) {
 
 } // namespace
 
-bool DecodeGif(std::span<const uint8_t> bytes, cDIBSection& target) {
+bool DecodeGif(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     MemoryInput input{bytes, 0};
     int error = 0;
     try {
         GifHandle gif(DGifOpen(&input, ReadFromMemory, &error));
-        if (gif == nullptr || !ReadPicture(gif.get(), target)) return false;
+        if (gif == nullptr || !ReadPicture(gif.get(), target, budget)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "imaging/ImageFormat.h"
 
+#include "base/PictureHeader.h"
 #include "imaging/RegularFile.h"
 #include "imaging/cDIBSection.h"
 
@@ -91,6 +92,32 @@ std::optional<DeclaredSize> OversizeJpeg(const std::filesystem::path& path) {
     const std::optional<DeclaredSize> size = JpegFrameSize(front);
     if (!size || FitsPixelLimit(size->width, size->height)) return std::nullopt;
     return size;
+}
+
+} // namespace pellvane
+
+namespace pellvane {
+
+namespace {
+
+// Bytes read from the front of a file to find the size its header declares; a TIFF's first
+// directory lies further only in files no program writes.
+constexpr size_t kHeaderBytes = 64 * 1024;
+
+} // namespace
+
+std::optional<DeclaredSize> DeclaredPictureSize(std::span<const uint8_t> head) {
+    const std::optional<PictureSides> sides = DeclaredPictureSides(head);
+    if (!sides) return std::nullopt;
+    return DeclaredSize{sides->width, sides->height};
+}
+
+std::optional<DeclaredSize> DeclaredPictureSize(const std::filesystem::path& path) {
+    const cRegularFile file(path);
+    if (!file.IsValid()) return std::nullopt;
+    std::vector<uint8_t> head(size_t(std::clamp<int64_t>(file.Size(), 0, kHeaderBytes)));
+    if (!file.ReadFront(head)) return std::nullopt;
+    return DeclaredPictureSize(head);
 }
 
 } // namespace pellvane

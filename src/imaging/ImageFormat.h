@@ -46,6 +46,12 @@ struct DeclaredSize {
 // image to the first start-of-frame marker. Nothing when the bytes end, or are no JPEG, first.
 std::optional<DeclaredSize> JpegFrameSize(std::span<const uint8_t> bytes);
 
+// The size a PNG, GIF, BMP or TIFF file's header declares, read from its first bytes: the
+// header chunk, the logical screen, the bitmap header, or the first directory. Nothing for
+// other files, for a header that cannot be read, or for a JPEG, whose decoder reads its own.
+std::optional<DeclaredSize> DeclaredPictureSize(std::span<const uint8_t> head);
+std::optional<DeclaredSize> DeclaredPictureSize(const std::filesystem::path& path);
+
 // The declared size of a JPEG file whose picture is larger than the decoders hold
 // (kMaxPicturePixels), or nothing for any other file. It tells a refusal for size apart from a
 // file that does not decode.

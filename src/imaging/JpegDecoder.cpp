@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -20,12 +21,14 @@ namespace {
 // libjpeg reports a fatal error by calling error_exit, which must not return. Ours jumps back to
 // the decode, which then answers false; the library's default would end the process.
 // The error manager, with what the decode learns from its messages and the monitor that limits
-// the number of scans.
+// the number of scans and the work of passing over the coefficients.
 struct JpegErrorManager {
     jpeg_error_mgr base; // first member: libjpeg hands back a pointer to it
     std::jmp_buf escape;
     bool ranOutOfData = false;
     jpeg_progress_mgr progress{};
+    cDecodingBudget* budget = nullptr;
+    int scanCounted = 0; // the last scan whose blocks were counted against the budget
 };
 
 JpegErrorManager& ManagerOf(j_common_ptr cinfo) {
@@ -55,9 +58,35 @@ void IgnoreOutput(j_common_ptr) {}
 // tools refuse more than 500, and so does this decoder.
 constexpr int kMaxScans = 500;
 
+// The scans of a small file may each pass over millions of blocks: the cap on their number does
+// not bound the work, so every scan's blocks count against the budget as the scan begins.
 void LimitScans(j_common_ptr cinfo) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > kMaxScans) EscapeOnError(cinfo);
+    JpegErrorManager& manager = ManagerOf(cinfo);
+    if (decompress->input_scan_number == manager.scanCounted) return;
+    manager.scanCounted = decompress->input_scan_number;
+    int64_t blocks = 0;
+    for (int i = 0; i < decompress->comps_in_scan; ++i)
+        blocks += int64_t{decompress->cur_comp_info[i]->width_in_blocks} *
+                  decompress->cur_comp_info[i]->height_in_blocks;
+    if (!manager.budget->AllowBlockScans(blocks)) EscapeOnError(cinfo);
+}
+
+// The coefficient buffer libjpeg allocates for the whole picture when the file has several
+// scans: every component's blocks, rounded up to whole sampling units, 128 bytes each.
+int64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
+    if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+    int64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        const int64_t across = (int64_t{component.width_in_blocks} + component.h_samp_factor - 1) /
+                               component.h_samp_factor * component.h_samp_factor;
+        const int64_t down = (int64_t{component.height_in_blocks} + component.v_samp_factor - 1) /
+                             component.v_samp_factor * component.v_samp_factor;
+        bytes += across * down * static_cast<int64_t>(sizeof(JBLOCK));
+    }
+    return bytes;
 }
 
 // libjpeg-turbo hands out a few rows per call; asking for this many lets it give all it has.
@@ -187,8 +216,9 @@ bool WholePicture(const JpegInput& input) {
     return input.firstRow <= 0 && input.endRow == INT32_MAX;
 }
 
-// Creates the decompressor and reads the header; false for data that is no JPEG or a picture
-// larger than the pixel buffer holds. Jumps back to the caller's setjmp on fatal errors.
+// Creates the decompressor and reads the header; false for data that is no JPEG, a picture
+// larger than the pixel buffer holds, or one over the budget. Jumps back to the caller's setjmp
+// on fatal errors.
 bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const JpegInput& input,
                 FileSource* fileSource) {
     jpeg_create_decompress(&cinfo);
@@ -199,9 +229,11 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const J
     else
         jpeg_mem_src(&cinfo, input.bytes.data(), static_cast<unsigned long>(input.bytes.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
-    // The size check comes before jpeg_start_decompress, which allocates the library's own
+    // The size checks come before jpeg_start_decompress, which allocates the library's own
     // buffers for a picture of the declared size.
-    return FitsPixelLimit(cinfo.image_width, cinfo.image_height);
+    return FitsPixelLimit(cinfo.image_width, cinfo.image_height) &&
+           errors.budget->AllowPixels(cinfo.image_width, cinfo.image_height) &&
+           errors.budget->AllowCoefficientBytes(CoefficientBytes(cinfo));
 }
 
 bool RunProbe(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const JpegInput& input,
@@ -256,6 +288,12 @@ struct Decompression {
             fileSource = std::make_unique<FileSource>();
             fileSource->file = input.file;
         }
+        if (input.budget == nullptr) {
+            const auto size =
+                input.file != nullptr ? input.file->Size() : static_cast<int64_t>(input.bytes.size());
+            ownBudget.emplace(DecodeLimits::ForInput(size));
+        }
+        errors.budget = input.budget != nullptr ? input.budget : &*ownBudget;
     }
     Decompression(const Decompression&) = delete;
     Decompression& operator=(const Decompression&) = delete;
@@ -264,6 +302,7 @@ struct Decompression {
     jpeg_decompress_struct cinfo{};
     JpegErrorManager errors{};
     std::unique_ptr<FileSource> fileSource;
+    std::optional<cDecodingBudget> ownBudget;
 };
 
 } // namespace
@@ -282,9 +321,17 @@ std::optional<JpegFrame> ProbeJpeg(const JpegInput& input) {
     return frame;
 }
 
-bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target) {
+bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     cBufferSink sink(target);
-    if (!StreamJpeg(JpegInput{bytes, nullptr}, sink)) return false;
+    if (!StreamJpeg(JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink)) return false;
+    // Every pixel came out with an alpha byte of 255, so there is nothing to classify.
+    target.SetAlpha(alpha_class::kOpaque);
+    return true;
+}
+
+bool DecodeJpegFile(const cRegularFile& file, cDIBSection& target, cDecodingBudget& budget) {
+    cBufferSink sink(target);
+    if (!StreamJpeg(JpegInput{{}, &file, 0, INT32_MAX, &budget}, sink)) return false;
     // Every pixel came out with an alpha byte of 255, so there is nothing to classify.
     target.SetAlpha(alpha_class::kOpaque);
     return true;

@@ -58,15 +58,18 @@ thread_local std::vector<uint8_t> cDigestSink::strip_;
 // Below this size a second band gains less than starting its thread costs.
 constexpr int64_t kBandsFromPixels = 2'000'000;
 
-std::optional<PictureDigest> DigestJpegWhole(const cRegularFile& file, DigestParts parts) {
+std::optional<PictureDigest> DigestJpegWhole(const cRegularFile& file, DigestParts parts,
+                                             cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file}, sink)) return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file, 0, INT32_MAX, &budget}, sink))
+        return std::nullopt;
     return sink.Finish();
 }
 
-std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path, DigestParts parts) {
+std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodingBudget& budget) {
     cDIBSection picture;
-    if (!picture.LoadPicture_File(path)) return std::nullopt;
+    if (!picture.LoadPicture_File(path, budget)) return std::nullopt;
     return DigestPicture(picture, parts);
 }
 
@@ -76,12 +79,15 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
 struct cDigestJob::State {
     State(const std::filesystem::path& picturePath, DigestParts digestParts)
         : path(picturePath), jpeg(TestImageType(picturePath) == image_type::kJpeg), file(picturePath),
-          parts(digestParts), upper(digestParts), lower(digestParts) {}
+          parts(digestParts), budget(DecodeLimits::ForInput(file.Size())), upper(digestParts),
+          lower(digestParts) {}
 
     std::filesystem::path path;
     bool jpeg = false;
     cRegularFile file;
     DigestParts parts;
+    // The probe's and the whole decode's budget; the bands of a single scan hold their own.
+    cDecodingBudget budget;
     int32_t split = 0; // the first row of the lower band
     cDigestSink upper;
     cDigestSink lower;
@@ -95,7 +101,7 @@ cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts, int
     const bool jpeg = state.jpeg;
     std::optional<decoding::JpegFrame> frame;
     if (jpeg && state.file.IsValid() && state.file.Size() >= static_cast<int64_t>(kMinPictureBytes))
-        frame = decoding::ProbeJpeg(decoding::JpegInput{{}, &state.file});
+        frame = decoding::ProbeJpeg(decoding::JpegInput{{}, &state.file, 0, INT32_MAX, &state.budget});
     try {
         if (frame && frame->splittable && int64_t{frame->width} * frame->height >= kBandsFromPixels) {
             state.split = static_cast<int32_t>(int64_t{frame->height} * upperBandPercent / 100);
@@ -104,11 +110,13 @@ cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts, int
                                             state.lower);
             });
         } else if (frame) {
-            state.whole =
-                std::async(std::launch::async, [&state] { return DigestJpegWhole(state.file, state.parts); });
+            state.whole = std::async(std::launch::async, [&state] {
+                return DigestJpegWhole(state.file, state.parts, state.budget);
+            });
         } else if (!jpeg) {
-            state.whole =
-                std::async(std::launch::async, [path, parts] { return DigestOtherFormat(path, parts); });
+            state.whole = std::async(std::launch::async, [&state] {
+                return DigestOtherFormat(state.path, state.parts, state.budget);
+            });
         }
     } catch (const std::system_error&) {
         // No thread to be had: Finish does it all.
@@ -126,8 +134,8 @@ cDigestJob::~cDigestJob() = default;
 std::optional<PictureDigest> cDigestJob::Finish() {
     State& state = *state_;
     if (state.whole.valid()) return state.whole.get();
-    if (!state.jpeg) return DigestOtherFormat(state.path, state.parts);
-    if (!state.lowerDecoded.valid()) return DigestJpegWhole(state.file, state.parts);
+    if (!state.jpeg) return DigestOtherFormat(state.path, state.parts, state.budget);
+    if (!state.lowerDecoded.valid()) return DigestJpegWhole(state.file, state.parts, state.budget);
     const bool upperDecoded =
         decoding::StreamJpeg(decoding::JpegInput{{}, &state.file, 0, state.split}, state.upper);
     if (!state.lowerDecoded.get() || !upperDecoded) return std::nullopt;
@@ -181,31 +189,72 @@ PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts) {
     return builder.Finish(picture.ImageType(), picture.Alpha());
 }
 
+std::optional<DecodeCut> cDigestJob::BudgetCut() const {
+    return state_->budget.Cut();
+}
+
 std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts) {
-    if (TestImageType(path) != image_type::kJpeg) return DigestOtherFormat(path, parts);
+    const cRegularFile file(path);
+    cDecodingBudget budget(DecodeLimits::ForInput(file.Size()));
+    return DigestPictureFile(path, parts, budget);
+}
+
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodingBudget& budget) {
+    if (TestImageType(path) != image_type::kJpeg) return DigestOtherFormat(path, parts, budget);
     const cRegularFile file(path);
     if (!file.IsValid() || file.Size() < static_cast<int64_t>(kMinPictureBytes)) return std::nullopt;
-    return DigestJpegWhole(file, parts);
+    return DigestJpegWhole(file, parts, budget);
+}
+
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodeAllowance& allowance) {
+    const std::optional<DecodeLimits> limits = allowance.Next(cRegularFile(path).Size());
+    if (!limits) return std::nullopt;
+    cDecodingBudget budget(*limits);
+    std::optional<PictureDigest> digest = DigestPictureFile(path, parts, budget);
+    allowance.Spend(budget, digest ? int64_t{digest->width} * digest->height : 0);
+    return digest;
 }
 
 std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts) {
+    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
+    return DigestPictureBytes(bytes, parts, budget);
+}
+
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
+                                                cDecodingBudget& budget) {
     if (TestImageType(bytes) != image_type::kJpeg) {
         cDIBSection picture;
-        if (!picture.LoadPicture_Stream(bytes)) return std::nullopt;
+        if (!picture.LoadPicture_Stream(bytes, budget)) return std::nullopt;
         return DigestPicture(picture, parts);
     }
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr}, sink)) return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink))
+        return std::nullopt;
     return sink.Finish();
 }
 
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
+                                                cDecodeAllowance& allowance) {
+    const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(bytes.size()));
+    if (!limits) return std::nullopt;
+    cDecodingBudget budget(*limits);
+    std::optional<PictureDigest> digest = DigestPictureBytes(bytes, parts, budget);
+    allowance.Spend(budget, digest ? int64_t{digest->width} * digest->height : 0);
+    return digest;
+}
+
 bool DecodesAsPicture(const std::string& path) {
-    return DigestPictureFile(path, DigestParts{false, false}).has_value();
+    const cRegularFile file(path);
+    cDecodingBudget budget(DecodeLimits::ForThumbnail(file.Size()));
+    return DigestPictureFile(path, DigestParts{false, false}, budget).has_value();
 }
 
 bool BytesDecodeAsPicture(std::span<const uint8_t> bytes) {
-    return DigestPictureBytes(bytes, DigestParts{false, false}).has_value();
+    cDecodingBudget budget(DecodeLimits::ForThumbnail(static_cast<int64_t>(bytes.size())));
+    return DigestPictureBytes(bytes, DigestParts{false, false}, budget).has_value();
 }
 
 } // namespace pellvane

@@ -63,10 +63,23 @@ PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts = {});
 // Decodes the file and digests it; nothing when it does not decode. A JPEG is streamed from the
 // file, the other formats are decoded whole first. The decoder's failures are those of
 // cDIBSection::LoadPicture_File.
+// The decode has the budget of the file's size; the second form takes the budget, which then
+// holds the cut of a picture over it.
 std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts = {});
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodingBudget& budget);
+// The same within what is left of an allowance, which the decode then spends; nothing once
+// the allowance is spent.
+std::optional<PictureDigest> DigestPictureFile(const std::filesystem::path& path, DigestParts parts,
+                                               cDecodeAllowance& allowance);
 
-// The same for a picture held in memory: an embedded image, read from the file that holds it.
+// The same for a picture held in memory: an embedded image, read from the file that holds it;
+// with the budget of its size, a budget of the caller's, or within what is left of an allowance.
 std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts = {});
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
+                                                cDecodingBudget& budget);
+std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
+                                                cDecodeAllowance& allowance);
 
 // Digesting a file while the caller does other work. A large single-scan JPEG decodes in two
 // bands of rows: the lower band starts on a thread of its own at once (skipping the rows above
@@ -81,16 +94,19 @@ class cDigestJob {
     ~cDigestJob();
 
     std::optional<PictureDigest> Finish();
+    // After Finish: the limit of the budget the picture exceeded, if it did.
+    std::optional<DecodeCut> BudgetCut() const;
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Whether the file at `path` decodes as a picture.
+// Whether the file at `path` decodes as a picture: the check the codec is handed to judge its
+// thumbnail, so that the codec itself needs no decoder. A picture of any format that declares
+// more than a thumbnail's pixels is not decoded and does not count as one.
 bool DecodesAsPicture(const std::string& path);
-// Whether the bytes decode as a picture: the check the codec is handed to judge its thumbnail,
-// so that the codec itself needs no decoder.
+// The same for bytes held in memory, within the same thumbnail's budget.
 bool BytesDecodeAsPicture(std::span<const uint8_t> bytes);
 
 } // namespace pellvane

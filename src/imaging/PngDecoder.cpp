@@ -49,13 +49,14 @@ bool HasTransparency(png_structp png, png_infop info) {
 
 // Everything libpng may leave by a long jump happens in here; the function holds no object with
 // a destructor, so the jump skips nothing that has to run.
-bool RunRead(png_structp png, png_infop info, MemoryInput& input, cDIBSection& target, bool& transparent) {
+bool RunRead(png_structp png, png_infop info, MemoryInput& input, cDIBSection& target,
+             cDecodingBudget& budget, bool& transparent) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_read_fn(png, &input, ReadFromMemory);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (!FitsPixelLimit(width, height)) return false;
+    if (!FitsPixelLimit(width, height) || !budget.AllowPixels(width, height)) return false;
     transparent = HasTransparency(png, info);
     RequestBgra(png, info);
     const int passes = png_set_interlace_handling(png);
@@ -73,7 +74,7 @@ bool RunRead(png_structp png, png_infop info, MemoryInput& input, cDIBSection& t
 
 } // namespace
 
-bool DecodePng(std::span<const uint8_t> bytes, cDIBSection& target) {
+bool DecodePng(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, EscapeOnError, IgnoreWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -83,7 +84,7 @@ bool DecodePng(std::span<const uint8_t> bytes, cDIBSection& target) {
     }
     MemoryInput input{bytes, 0};
     bool transparent = false;
-    const bool decoded = RunRead(png, info, input, target, transparent);
+    const bool decoded = RunRead(png, info, input, target, budget, transparent);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded) return false;
     // libpng delivers colours with straight alpha; a picture without transparency got alpha

@@ -102,12 +102,12 @@ void CopyRow(std::span<const uint32_t> source, uint8_t* out) {
     }
 }
 
-bool ReadPicture(TIFF* tiff, cDIBSection& target) {
+bool ReadPicture(TIFF* tiff, cDIBSection& target, cDecodingBudget& budget) {
     uint32_t width = 0, height = 0;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
         return false;
-    if (!FitsPixelLimit(width, height)) return false;
+    if (!FitsPixelLimit(width, height) || !budget.AllowPixels(width, height)) return false;
 
     char message[1024] = {};
     if (TIFFRGBAImageOK(tiff, message) != 1) return false;
@@ -131,11 +131,11 @@ bool ReadPicture(TIFF* tiff, cDIBSection& target) {
 
 } // namespace
 
-bool DecodeTiff(std::span<const uint8_t> bytes, cDIBSection& target) {
+bool DecodeTiff(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     MemoryFile file{bytes, 0};
     try {
         const auto tiff = OpenInMemory(file);
-        if (tiff == nullptr || !ReadPicture(tiff.get(), target)) return false;
+        if (tiff == nullptr || !ReadPicture(tiff.get(), target, budget)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }

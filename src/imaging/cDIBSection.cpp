@@ -57,7 +57,7 @@ std::optional<FileBytes> ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-using Decoder = bool (*)(std::span<const uint8_t>, cDIBSection&);
+using Decoder = bool (*)(std::span<const uint8_t>, cDIBSection&, cDecodingBudget&);
 
 Decoder DecoderFor(int32_t imageType) {
     switch (imageType) {
@@ -211,12 +211,12 @@ void cDIBSection::ReplacePixels(PixelMemory pixels, int32_t width, int32_t heigh
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-bool cDIBSection::DecodeInto(std::span<const uint8_t> bytes) {
+bool cDIBSection::DecodeInto(std::span<const uint8_t> bytes, cDecodingBudget& budget) {
     DestroyDIB();
     if (bytes.size() < kMinPictureBytes) return false;
     const int32_t imageType = TestImageType(bytes);
     const Decoder decode = DecoderFor(imageType);
-    if (decode == nullptr || !decode(bytes, *this) || pixels_ == nullptr) {
+    if (decode == nullptr || !decode(bytes, *this, budget) || pixels_ == nullptr) {
         DestroyDIB();
         return false;
     }
@@ -224,18 +224,52 @@ bool cDIBSection::DecodeInto(std::span<const uint8_t> bytes) {
     return true;
 }
 
+// A JPEG is decoded from the file piece by piece, so a file of any length costs no more memory
+// than its picture.
+bool cDIBSection::StreamJpegFile(const cRegularFile& file, cDecodingBudget& budget) {
+    if (file.Size() < static_cast<int64_t>(kMinPictureBytes)) return false;
+    if (!decoding::DecodeJpegFile(file, *this, budget) || pixels_ == nullptr) {
+        DestroyDIB();
+        return false;
+    }
+    imageType_ = image_type::kJpeg;
+    return true;
+}
+
 bool cDIBSection::LoadPicture_File(const std::filesystem::path& path) {
+    const cRegularFile file(path);
+    cDecodingBudget budget(DecodeLimits::ForInput(file.Size()));
+    return LoadPicture_File(path, budget);
+}
+
+bool cDIBSection::LoadPicture_File(const std::filesystem::path& path, cDecodingBudget& budget) {
     DestroyDIB();
-    // A file whose first bytes name no format we decode is never read in full.
-    if (DecoderFor(TestImageType(path)) == nullptr) return false;
+    // A file whose first bytes name no format we decode is never read in full, nor one whose
+    // header declares a picture over the budget.
+    const int32_t imageType = TestImageType(path);
+    if (DecoderFor(imageType) == nullptr) return false;
+    if (imageType == image_type::kJpeg) {
+        const cRegularFile file(path);
+        if (!file.IsValid() || !StreamJpegFile(file, budget)) return false;
+        fileName_ = path;
+        return true;
+    }
+    if (const std::optional<DeclaredSize> size = DeclaredPictureSize(path);
+        size && !budget.AllowPixels(size->width, size->height))
+        return false;
     const std::optional<FileBytes> bytes = ReadWholeFile(path);
-    if (!bytes || !DecodeInto(bytes->View())) return false;
+    if (!bytes || !DecodeInto(bytes->View(), budget)) return false;
     fileName_ = path;
     return true;
 }
 
 bool cDIBSection::LoadPicture_Stream(std::span<const uint8_t> bytes) {
-    return DecodeInto(bytes);
+    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
+    return DecodeInto(bytes, budget);
+}
+
+bool cDIBSection::LoadPicture_Stream(std::span<const uint8_t> bytes, cDecodingBudget& budget) {
+    return DecodeInto(bytes, budget);
 }
 
 // ---------------------------------------------------------------------------------------------

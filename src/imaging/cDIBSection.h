@@ -7,6 +7,7 @@
 // alpha. Pictures with transparency hold premultiplied colours; pictures without it have alpha
 // bytes of 255.
 
+#include "imaging/DecodeBudget.h"
 #include "imaging/ImageFormat.h"
 
 #include <array>
@@ -64,6 +65,8 @@ struct FreeMemory {
     void operator()(uint8_t* memory) const noexcept;
 };
 
+class cRegularFile;
+
 class cDIBSection {
   public:
     static constexpr int32_t kBytesPerPixel = 4;
@@ -107,10 +110,13 @@ class cDIBSection {
     // Empties the buffer and decodes the file into it at the picture's stored size (no EXIF
     // orientation, no colour management). Fails, leaving the buffer empty, when the file cannot
     // be read, is 56 bytes or shorter, is not a picture, is truncated or is larger than
-    // kMaxPicturePixels.
+    // kMaxPicturePixels or the budget of the file's size.
     bool LoadPicture_File(const std::filesystem::path& path);
+    // The same within the given budget, which holds the cut when the picture exceeds it.
+    bool LoadPicture_File(const std::filesystem::path& path, cDecodingBudget& budget);
     // The same for a picture held in memory.
     bool LoadPicture_Stream(std::span<const uint8_t> bytes);
+    bool LoadPicture_Stream(std::span<const uint8_t> bytes, cDecodingBudget& budget);
 
     // Where the picture goes when fitted into an area of the given size, centred. A picture that
     // fits keeps its own size unless enlarge is set. Empty when there is no buffer.
@@ -154,7 +160,8 @@ class cDIBSection {
 
     size_t ByteCount() const;
     bool Allocate(int32_t width, int32_t height, bool zeroFill);
-    bool DecodeInto(std::span<const uint8_t> bytes);
+    bool DecodeInto(std::span<const uint8_t> bytes, cDecodingBudget& budget);
+    bool StreamJpegFile(const cRegularFile& file, cDecodingBudget& budget);
     void ReplacePixels(PixelMemory pixels, int32_t width, int32_t height);
     bool RotateQuarterTurn(bool clockwise);
 

@@ -3,6 +3,7 @@
 #include "analysis/Evidence.h"
 #include "analysis/Status.h"
 #include "base/Text.h"
+#include "codec/Budget.h"
 #include "imaging/JpegEncoder.h"
 #include "report/BuildInfo.h"
 #include "report/CodecFactsTable.h"
@@ -221,13 +222,37 @@ std::string PictureFigure(const cDIBSection& picture, int32_t maxSide, const std
     return html + "<figcaption>" + caption + "</figcaption></figure>";
 }
 
-std::string EmbeddedFigure(const AnalysisReport* analysis, const EmbeddedPicture& embedded) {
+// The report decodes embedded images under the analysis' budget: at most
+// kMaxEmbeddedImagesDecoded of them, pixels in all at most EmbeddedPixels of the main picture's,
+// and together the work of decoding the file itself. An image past these is not decoded.
+enum class EmbeddedOutcome { kDecoded, kNotDecoded, kOverBudget };
+
+EmbeddedOutcome DecodeEmbedded(const std::string& path, cDIBSection& picture, cDecodeAllowance& allowance) {
+    if (path.empty()) return EmbeddedOutcome::kNotDecoded;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const std::optional<DecodeLimits> limits = allowance.Next(error ? 0 : static_cast<int64_t>(size));
+    if (!limits) return EmbeddedOutcome::kOverBudget;
+    cDecodingBudget decodeBudget(*limits);
+    const bool decoded = picture.LoadPicture_File(path, decodeBudget);
+    allowance.Spend(decodeBudget, int64_t{picture.Width()} * picture.Height());
+    if (decoded) return EmbeddedOutcome::kDecoded;
+    return decodeBudget.Cut() ? EmbeddedOutcome::kOverBudget : EmbeddedOutcome::kNotDecoded;
+}
+
+std::string EmbeddedFigure(const AnalysisReport* analysis, const EmbeddedPicture& embedded,
+                           cDecodeAllowance& allowance) {
     cDIBSection picture;
-    const bool decoded = !embedded.path.empty() && picture.LoadPicture_File(embedded.path);
+    const EmbeddedOutcome outcome = DecodeEmbedded(embedded.path, picture, allowance);
+    const bool decoded = outcome == EmbeddedOutcome::kDecoded;
     std::string caption =
         "<b>" + HtmlEscape(embedded.kind + " " + std::to_string(embedded.index)) + "</b><br>";
-    caption += decoded ? std::to_string(picture.Width()) + " × " + std::to_string(picture.Height())
-                       : T("Report.Pictures.NotDecoded", "cannot be decoded");
+    if (decoded)
+        caption += std::to_string(picture.Width()) + " × " + std::to_string(picture.Height());
+    else if (outcome == EmbeddedOutcome::kOverBudget)
+        caption += T("Report.Pictures.OverBudget", "not decoded: over budget");
+    else
+        caption += T("Report.Pictures.NotDecoded", "cannot be decoded");
     const std::string similarity = analysis != nullptr ? SimilarityText(*analysis, embedded) : "";
     caption +=
         "<br>" + (similarity.empty() ? T("Report.Pictures.NotCompared", "not compared with the main picture")
@@ -246,9 +271,17 @@ std::string PicturesSection(const Examination& examination) {
                               "<b>" + T("Report.Pictures.Main", "Main picture") + "</b><br>" +
                                   std::to_string(main.Width()) + " × " + std::to_string(main.Height()));
     }
-    if (examination.codec != nullptr && HasModel(examination.openResult))
-        for (const EmbeddedPicture& embedded : EmbeddedPictures(*examination.codec))
-            html += EmbeddedFigure(analysis, embedded);
+    if (examination.codec != nullptr && HasModel(examination.openResult)) {
+        const cExifCodec& codec = *examination.codec;
+        const int64_t mainPixels = int64_t{codec.ImageWidth()} * codec.ImageHeight();
+        std::error_code error;
+        const auto fileBytes = std::filesystem::file_size(examination.path, error);
+        cDecodeAllowance allowance(
+            budget::kMaxEmbeddedImagesDecoded, budget::EmbeddedPixels(mainPixels),
+            DecodeLimits::ForInput(error ? 0 : static_cast<int64_t>(fileBytes)).blockScans);
+        for (const EmbeddedPicture& embedded : EmbeddedPictures(codec))
+            html += EmbeddedFigure(analysis, embedded, allowance);
+    }
     return html + "</div></section>";
 }
 

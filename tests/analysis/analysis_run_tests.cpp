@@ -104,7 +104,7 @@ TEST(AnalysisRun, RefusesPicturesThatAreNoJpeg) {
     EXPECT_EQ(report.refusalKey, "Window.Message.Error.UnsupportedImageType");
     EXPECT_TRUE(report.rows.empty());
     EXPECT_EQ(fake->openCount, 0);
-    EXPECT_EQ(observer.decodedWidths, std::vector<int32_t>{20}); // decoded, then refused
+    EXPECT_TRUE(observer.decodedWidths.empty()); // refused from its header, never decoded
 }
 
 TEST(AnalysisRun, AParserErrorGivesOneRowAndClassTwo) {

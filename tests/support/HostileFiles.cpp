@@ -3,6 +3,8 @@
 #include "support/JpegBuilder.h"
 
 #include <array>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace pellvane::test {
@@ -102,6 +104,99 @@ ByteArray DeclaredHugeJpeg(uint16_t width, uint16_t height) {
     const ByteArray sos = Segment(0xDA, {1, 1, 0x00, 0, 63, 0});
     out.insert(out.end(), sos.begin(), sos.end());
     out.insert(out.end(), {0x00, 0x00, 0xFF, 0xD9});
+    return out;
+}
+
+ByteArray ManyScanJpeg(uint16_t width, uint16_t height, int32_t scans, bool progressive) {
+    ByteArray out = {0xFF, 0xD8};
+    ByteArray dqt(65, 1);
+    dqt[0] = 0x00;
+    const ByteArray table = Segment(0xDB, dqt);
+    out.insert(out.end(), table.begin(), table.end());
+    ByteArray frame = {8};
+    PutU16(frame, height, true);
+    PutU16(frame, width, true);
+    frame.push_back(4);
+    for (uint8_t component = 1; component <= 4; ++component)
+        frame.insert(frame.end(), {component, 0x11, 0});
+    const ByteArray sof = Segment(progressive ? 0xCA : 0xC9, frame); // arithmetic coding
+    out.insert(out.end(), sof.begin(), sof.end());
+    const auto addScan = [&out](const ByteArray& header) {
+        const ByteArray sos = Segment(0xDA, header);
+        out.insert(out.end(), sos.begin(), sos.end());
+        out.insert(out.end(), {0x00, 0x00});
+    };
+    if (progressive) {
+        for (int32_t scan = 0; scan < scans; ++scan)
+            addScan({4, 1, 0x00, 2, 0x00, 3, 0x00, 4, 0x00, 0, 0, 0});
+    } else {
+        for (uint8_t component = 1; component <= 4; ++component)
+            addScan({1, component, 0x00, 0, 63, 0});
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+ByteArray DeclaredHugeGif(uint16_t width, uint16_t height) {
+    ByteArray out = {'G', 'I', 'F', '8', '9', 'a'};
+    PutU16(out, width);
+    PutU16(out, height);
+    // A global colour table of two colours, black and white.
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    // A comment, so the file is long enough to be taken for a picture.
+    const std::string comment = "a small frame on a large screen, padded to count as a picture";
+    out.insert(out.end(), {0x21, 0xFE, static_cast<uint8_t>(comment.size())});
+    out.insert(out.end(), comment.begin(), comment.end());
+    out.push_back(0);
+    // One 1 x 1 frame at the top left, its LZW data, and the trailer.
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    return out;
+}
+
+ByteArray DeclaredHugeTiff(uint32_t width, uint32_t height) {
+    ByteArray out = {'I', 'I', 42, 0};
+    PutU32(out, 8);
+    const std::vector<std::array<uint32_t, 4>> entries = {
+        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},      {259, 3, 1, 1}, {262, 3, 1, 1},
+        {273, 4, 1, 0},     {277, 3, 1, 1},      {278, 4, 1, height}, {279, 4, 1, 1}};
+    const auto stripAt = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
+    PutU16(out, static_cast<uint32_t>(entries.size()));
+    for (const auto& [tag, type, count, value] : entries) {
+        PutU16(out, tag);
+        PutU16(out, type);
+        PutU32(out, count);
+        if (type == 3) {
+            PutU16(out, value);
+            PutU16(out, 0);
+        } else {
+            PutU32(out, tag == 273 ? stripAt : value);
+        }
+    }
+    PutU32(out, 0);
+    out.push_back(0x80); // the one byte of the one strip
+    return out;
+}
+
+// The CRC-32 of PNG chunks over `bytes`.
+uint32_t PngCrc(std::span<const uint8_t> bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+ByteArray DeclaredHugePng(uint32_t width, uint32_t height) {
+    ByteArray out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    PutU32(out, width, true);
+    PutU32(out, height, true);
+    out.insert(out.end(), {8, 0, 0, 0, 0}); // eight-bit grey
+    PutU32(out, PngCrc(std::span<const uint8_t>(out).subspan(12)), true);
+    // An empty IDAT and IEND.
+    out.insert(out.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+    out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
     return out;
 }
 

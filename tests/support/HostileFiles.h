@@ -19,6 +19,17 @@ ByteArray CrLfXmpFile(uint32_t pairs);
 // A tiny arithmetic-coded greyscale JPEG that declares width × height pixels.
 ByteArray DeclaredHugeJpeg(uint16_t width, uint16_t height);
 
+// A tiny arithmetic-coded CMYK JPEG of width × height pixels whose picture data is scans of
+// nothing: progressive (`scans` DC scans of all four components, each passing over every block)
+// or sequential (one scan for each component, whatever `scans` says). Its decoder needs
+// coefficient memory for the whole picture and passes over it scan after scan.
+ByteArray ManyScanJpeg(uint16_t width, uint16_t height, int32_t scans, bool progressive);
+
+// Other formats whose few bytes declare a picture of width × height pixels.
+ByteArray DeclaredHugeGif(uint16_t width, uint16_t height);
+ByteArray DeclaredHugeTiff(uint32_t width, uint32_t height);
+ByteArray DeclaredHugePng(uint32_t width, uint32_t height);
+
 // An MPF index of `images` entries (at most 4000), every one after the first naming the same
 // embedded picture, which follows the main picture.
 ByteArray MpfAmplificationFile(int32_t images, const ByteArray& embedded);

@@ -42,9 +42,10 @@ Findings ArotCheck(CheckContext& context);
 Findings EmbeddedImagesCheck(CheckContext& context);
 
 // The digests of the embedded images the comparison of EmbeddedImagesCheck decodes, within its
-// budget for a main picture of `mainPixels`: for a caller that digests them ahead, while the
-// main picture still decodes. Empty when the check compares no image.
-DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels);
+// budget for a main picture of `mainPixels` and together within the decoding work of a file of
+// `fileBytes`: for a caller that digests them ahead, while the main picture still decodes.
+// Empty when the check compares no image.
+DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels, int64_t fileBytes);
 
 // Whether the colour histograms of the picture run without gaps and spikes.
 Findings HistogramCheck(CheckContext& context);

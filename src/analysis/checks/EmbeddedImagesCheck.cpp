@@ -168,13 +168,17 @@ void CompareWithMainPicture(const CheckContext& context, Findings& findings) {
 
 } // namespace
 
-DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels) {
+DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels, int64_t fileBytes) {
     DigestsAhead digests;
     cDecodeBudget budget(mainPixels);
+    // All of them within one allowance: the images and pixels the check admits, and together
+    // the work of decoding the file itself.
+    cDecodeAllowance allowance(budget::kMaxEmbeddedImagesDecoded, budget::EmbeddedPixels(mainPixels),
+                               DecodeLimits::ForInput(fileBytes).blockScans);
     for (const ComparedImage& image : ComparedImages(codec)) {
         const ByteArray bytes = image.withheld ? ByteArray{} : ImageBytes(codec, image);
         if (budget.Admit(image, bytes))
-            digests.emplace(image.Key(), DigestPictureBytes(bytes, kEmbeddedDigestParts));
+            digests.emplace(image.Key(), DigestPictureBytes(bytes, kEmbeddedDigestParts, allowance));
     }
     return digests;
 }

@@ -71,7 +71,7 @@ void cExifCodec::LocateThumbnail(const cByteReader& file) {
     if (written.withheld) return decide("thumbnail.not-written", false);
     if (!pictureCheck_) return decide("thumbnail.no-picture-check", false);
     // A few kilobytes may declare a picture of hundreds of megapixels; such a one is not decoded.
-    if (const auto pixels = budget::DeclaredJpegPixels(bytes);
+    if (const auto pixels = budget::DeclaredPicturePixels(bytes);
         pixels && *pixels > budget::kMaxThumbnailPixels) {
         AddFinding(CodecFinding("budget.thumbnail-not-decoded", kFactThumbnailValid, false)
                        .With("declaredPixels", *pixels)
