@@ -254,9 +254,11 @@ bool AcceptDigest(const std::optional<PictureDigest>& digest, const std::optiona
 constexpr std::array kOtherDecodedTypes{image_type::kPng, image_type::kGif, image_type::kBmp,
                                         image_type::kTiff};
 
-// A picture of another format is refused from its header, never decoded: a picture whose header
-// declares a size the decoders hold is an unsupported format, anything else an unreadable file,
-// as decoding would have found. False for a JPEG and for files no decoder reads, which go on.
+// A picture of another format is refused: one that decodes as an unsupported format, anything
+// else as an unreadable file. Its header is read first, so that a picture declaring more than
+// the decoders hold or than its decoding budget allows is refused without being decoded; within
+// the budget, whether it decodes still tells the two refusals apart. False for a JPEG and for
+// files no decoder reads, which go on.
 bool RefuseOtherFormat(const std::string& path, AnalysisReport& report) {
     const int32_t type = TestImageType(std::filesystem::path(path));
     if (std::find(kOtherDecodedTypes.begin(), kOtherDecodedTypes.end(), type) == kOtherDecodedTypes.end())
@@ -266,6 +268,12 @@ bool RefuseOtherFormat(const std::string& path, AnalysisReport& report) {
     const std::optional<DeclaredSize> size = DeclaredPictureSize(std::filesystem::path(path));
     if (error || bytes < kMinPictureBytes || !size || !FitsPixelLimit(size->width, size->height)) {
         RefuseUnreadableFile(report);
+        return true;
+    }
+    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes)));
+    if (cDIBSection picture; !picture.LoadPicture_File(path, budget)) {
+        RefuseUnreadableFile(report);
+        report.decodeCut = budget.Cut();
         return true;
     }
     report.refusalKey = "Window.Message.Error.UnsupportedImageType";

@@ -5,6 +5,7 @@
 #include "analysis/AnalyzeFile.h"
 #include "codec/cExifCodec.h"
 #include "imaging/PictureFixtures.h"
+#include "support/HostileFiles.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -94,17 +95,32 @@ TEST(AnalysisRun, RefusesWhatIsNoPicture) {
 
 TEST(AnalysisRun, RefusesPicturesThatAreNoJpeg) {
     test::ScopedTempFolder temp;
-    const std::string png =
-        WriteInput(temp, "photo.jpg", test::EncodePng(test::NumberedPicture(20, 10), test::PngLayout::kRgb));
-    auto [fake, holder] = WithFakeCodec();
-    cRecordingObserver observer;
-    const AnalysisReport report = AnalyzeFile(png, holder, {}, observer);
-    EXPECT_TRUE(report.refused);
-    EXPECT_EQ(report.refusal, "Unsupported image format!");
-    EXPECT_EQ(report.refusalKey, "Window.Message.Error.UnsupportedImageType");
-    EXPECT_TRUE(report.rows.empty());
-    EXPECT_EQ(fake->openCount, 0);
-    EXPECT_TRUE(observer.decodedWidths.empty()); // refused from its header, never decoded
+    const test::Bytes png = test::EncodePng(test::NumberedPicture(20, 10), test::PngLayout::kRgb);
+    test::Bytes damaged = png; // the header intact, the picture data cut short
+    damaged.resize(damaged.size() - 20);
+    const test::Bytes huge = test::DeclaredHugePng(20000, 12000); // more than a decode may hold
+    const struct {
+        const char* name;
+        const test::Bytes& bytes;
+        const char* refusal;
+        const char* key;
+    } cases[] = {
+        {"photo.jpg", png, "Unsupported image format!", "Window.Message.Error.UnsupportedImageType"},
+        {"damaged.jpg", damaged, "Unsupported file format!", "Window.Message.Error.OpenFile"},
+        {"huge.jpg", huge, "Unsupported file format!", "Window.Message.Error.OpenFile"},
+    };
+    for (const auto& [name, bytes, refusal, key] : cases) {
+        SCOPED_TRACE(name);
+        auto [fake, holder] = WithFakeCodec();
+        cRecordingObserver observer;
+        const AnalysisReport report = AnalyzeFile(WriteInput(temp, name, bytes), holder, {}, observer);
+        EXPECT_TRUE(report.refused);
+        EXPECT_EQ(report.refusal, refusal);
+        EXPECT_EQ(report.refusalKey, key);
+        EXPECT_TRUE(report.rows.empty());
+        EXPECT_EQ(fake->openCount, 0);
+        EXPECT_TRUE(observer.decodedWidths.empty()); // nothing reaches the analysis
+    }
 }
 
 TEST(AnalysisRun, AParserErrorGivesOneRowAndClassTwo) {
