@@ -46,11 +46,11 @@ TEST(DecodeBudget, APictureOverItsBudgetIsRefusedWithTheLimitAndOtherFormatsFrom
         {"a progressive CMYK JPEG of 500 scans", [] { return test::ManyScanJpeg(1024, 1024, 500, true); },
          "Unsupported file format!", "not decoded: over budget: its scans pass over more than"},
         {"a GIF declaring 240 megapixels", [] { return test::DeclaredHugeGif(16000, 15000); },
-         "Unsupported image format!", "a GIF picture, not a JPEG"},
+         "Unsupported file format!", "not decoded: over budget: the picture declares 240000000 pixels"},
         {"a TIFF declaring 240 megapixels", [] { return test::DeclaredHugeTiff(16000, 15000); },
-         "Unsupported image format!", "a TIFF picture, not a JPEG"},
+         "Unsupported file format!", "not decoded: over budget: the picture declares 240000000 pixels"},
         {"a PNG declaring 240 megapixels", [] { return test::DeclaredHugePng(16000, 15000); },
-         "Unsupported image format!", "a PNG picture, not a JPEG"},
+         "Unsupported file format!", "not decoded: over budget: the picture declares 240000000 pixels"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
