@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a layer above its own, or of a layer beside it.
 # The layers, bottom up:
 #   base                      byte reader, findings, text lookup, file and text helpers
-#   codec, imaging            the metadata codec and the pixel decoders, which know nothing of each other
+#   codec, imaging,           the metadata codec, the pixel decoders and the Content Credentials
+#   provenance                verifier, which know nothing of each other
 #   analysis                  the run and its checks
 #   report                    the JSON and HTML forms of a report
 #   cli, desktop, python      the front ends (desktop = shell + controls); only they know Qt,
@@ -16,6 +17,7 @@ layer_of() {
     base) echo base ;;
     codec) echo codec ;;
     imaging) echo imaging ;;
+    provenance) echo provenance ;;
     analysis) echo analysis ;;
     report) echo report ;;
     cli) echo cli ;;
@@ -28,10 +30,10 @@ layer_of() {
 allowed_below() {
   case "$1" in
     base) echo "" ;;
-    codec | imaging) echo "base" ;;
-    analysis) echo "base codec imaging" ;;
-    report) echo "base codec imaging analysis" ;;
-    cli | desktop | python) echo "base codec imaging analysis report" ;;
+    codec | imaging | provenance) echo "base" ;;
+    analysis) echo "base codec imaging provenance" ;;
+    report) echo "base codec imaging provenance analysis" ;;
+    cli | desktop | python) echo "base codec imaging provenance analysis report" ;;
     *) echo "" ;;
   esac
 }

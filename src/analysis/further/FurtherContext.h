@@ -1,0 +1,27 @@
+#pragma once
+// The further checks: a second layer beside the fourteen tests, for what metadata and tables
+// cannot show (the thumbnail against the picture, metadata against itself, the compression
+// history). They run after the fourteen and never change their rows, the class or the messages;
+// each returns the findings that decide its own row, on the same status scale.
+
+#include "base/Finding.h"
+#include "codec/IExifCodec.h"
+#include "imaging/PictureDigest.h"
+
+#include <cstdint>
+#include <span>
+
+namespace pellvane {
+
+struct FurtherContext {
+    const IExifCodec& codec;            // the file, open
+    const PictureDigest& picture;       // the main picture as decoded, before any EXIF orientation
+    std::span<const uint8_t> fileBytes; // the bytes the analysis examined
+    int16_t ratingClass = 0;            // the class the fourteen tests gave
+};
+
+// A further check returns the findings that decide its row (the status of the last finding that
+// sets one), or no finding with a status when the file gives it nothing to judge.
+using FurtherCheckFunction = Findings (*)(const FurtherContext& context);
+
+} // namespace pellvane
