@@ -1,0 +1,26 @@
+#pragma once
+// The 8 x 8 discrete cosine transform in its orthonormal form, on floats: what a JPEG encoder
+// computes before quantizing and a decoder after, and by which the compression history checks
+// replay a compression. Orthonormal, so an error's energy is the same in pixels and
+// coefficients.
+
+#include "imaging/DctCoefficients.h"
+
+#include <array>
+
+namespace pellvane::further {
+
+using FloatBlock = std::array<float, kBlockArea>;
+
+// Coefficients (natural order) to pixel values around zero, and back.
+void InverseDct(const FloatBlock& coefficients, FloatBlock& pixels);
+void ForwardDct(const FloatBlock& pixels, FloatBlock& coefficients);
+
+// A quantized block as its decoder shows it: dequantized, transformed back, shifted by 128,
+// rounded and clamped to 0..255. Returns whether any pixel had to be clamped.
+bool DecodeBlock(std::span<const int16_t> quantized, const QuantizationTable& table, FloatBlock& pixels);
+
+// The table libjpeg derives from its standard luminance table for a quality of 1 to 100.
+QuantizationTable StandardLuminanceTable(int quality);
+
+} // namespace pellvane::further

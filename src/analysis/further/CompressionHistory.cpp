@@ -1,0 +1,137 @@
+#include "analysis/further/CompressionHistory.h"
+
+#include "analysis/further/BlockTransform.h"
+#include "analysis/further/HistoryMeasures.h"
+#include "base/StatusLevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellvane {
+
+namespace {
+
+using namespace compression_history;
+
+// One measure per file and thread: the three checks of a file run one after the other on the
+// same bytes. The key is the bytes' size and checksum, never their address, which another
+// file's buffer may reuse.
+struct MeasuredFile {
+    size_t size = 0;
+    uint64_t checksum = 0;
+    std::optional<CompressionHistory> history;
+};
+
+uint64_t Checksum(std::span<const uint8_t> bytes) {
+    uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const uint8_t byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ULL;
+    return hash;
+}
+
+const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes) {
+    thread_local std::optional<MeasuredFile> last;
+    const uint64_t checksum = Checksum(bytes);
+    if (!last || last->size != bytes.size() || last->checksum != checksum)
+        last = MeasuredFile{bytes.size(), checksum, MeasureCompressionHistory(bytes)};
+    return last->history;
+}
+
+Findings NothingToJudge(const char* rule) {
+    Findings findings;
+    findings.push_back(NoteFinding(rule).With("measured", false));
+    return findings;
+}
+
+Finding& WithSample(Finding& finding, const CompressionHistory& history) {
+    return finding.With("width", history.width)
+        .With("height", history.height)
+        .With("blockStride", history.blockStride)
+        .With("blocksSampled", history.blocksSampled)
+        .With("quality", history.primaryQuality);
+}
+
+} // namespace
+
+Findings RecompressionStabilityCheck(const FurtherContext& context) {
+    constexpr const char* kRule = "further.compression.recompression-stability";
+    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    if (!history || history->coefficientsCompared == 0) return NothingToJudge(kRule);
+    if (history->primaryQuality < kMinStableQuality) {
+        Findings findings = NothingToJudge(kRule);
+        findings.back().With("quality", history->primaryQuality).With("minimumQuality", kMinStableQuality);
+        return findings;
+    }
+    const bool resaved = history->changedToRounding < kResavedChangedToRounding;
+    Finding finding = StatusFinding(kRule, resaved ? kStatusHighlySuspected : kStatusPass);
+    WithSample(finding, *history)
+        .With("coefficientsCompared", history->coefficientsCompared)
+        .With("coefficientsChanged", history->coefficientsChanged)
+        .With("changedShare", history->changedShare)
+        .With("roundingShare", history->roundingShare)
+        .With("changedToRounding", history->changedToRounding)
+        .With("threshold", kResavedChangedToRounding)
+        .With("cellsMissingSecondCompression", history->cellsMissingSecondCompression)
+        .With("savedMoreThanOnce", resaved);
+    return {finding};
+}
+
+Findings DoubleQuantizationCheck(const FurtherContext& context) {
+    constexpr const char* kRule = "further.compression.double-quantization";
+    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    if (!history || history->blocksSampled == 0) return NothingToJudge(kRule);
+    const bool twice = history->frequenciesPeriodic >= kPeriodicFrequencies;
+    Finding finding = StatusFinding(kRule, twice ? kStatusHighlySuspected : kStatusPass);
+    WithSample(finding, *history)
+        .With("histogramPeriodicity", history->histogramPeriodicity)
+        .With("periodicityPerThousandBlocks", history->periodicityPerThousandBlocks)
+        .With("periodicDeparture", kPeriodicDeparture)
+        .With("frequenciesPeriodic", history->frequenciesPeriodic)
+        .With("threshold", kPeriodicFrequencies)
+        .With("currentStep", history->currentStep)
+        .With("estimatedPrimaryStep", history->estimatedPrimaryStep)
+        .With("quantizedTwice", twice);
+    return {finding};
+}
+
+Findings ShiftedGridCheck(const FurtherContext& context) {
+    constexpr const char* kRule = "further.compression.shifted-grid";
+    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    if (!history || history->gridVotes == 0) return NothingToJudge(kRule);
+    const bool shifted = history->foreignGridVotes > 0 && history->foreignGridLog10Nfa < kForeignGridLog10Nfa;
+    Finding finding = StatusFinding(kRule, shifted ? kStatusHighlySuspected : kStatusPass);
+    WithSample(finding, *history)
+        .With("gridVotes", history->gridVotes)
+        .With("ownGridVotes", history->ownGridVotes)
+        .With("foreignGridX", history->foreignGridX)
+        .With("foreignGridY", history->foreignGridY)
+        .With("foreignGridVotes", history->foreignGridVotes)
+        .With("foreignGridLog10Nfa", history->foreignGridLog10Nfa)
+        .With("threshold", kForeignGridLog10Nfa)
+        .With("shiftedGrid", shifted);
+    return {finding};
+}
+
+std::optional<CompressionMaps> CompressionMapsOf(std::span<const uint8_t> bytes) {
+    const std::optional<CompressionHistory>& history = HistoryOf(bytes);
+    if (!history) return std::nullopt;
+    return history->maps;
+}
+
+std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes) {
+    const DecodeLimits limits = DecodeLimits::ForInput(static_cast<int64_t>(bytes.size()));
+    cDecodeAllowance allowance(1, limits.pixels, limits.blockScans);
+    const std::optional<DctCoefficients> coefficients = ReadDctCoefficients(bytes, allowance);
+    if (!coefficients) return std::nullopt;
+    const CoefficientPlane& plane = coefficients->luminance;
+    if (plane.widthInBlocks < 2 || plane.heightInBlocks < 2) return std::nullopt;
+    CompressionHistory history;
+    history.width = coefficients->width;
+    history.height = coefficients->height;
+    further::MeasureBlocks(plane, history);
+    further::MeasureHistograms(plane, history);
+    further::MeasureGrid(plane, history);
+    return history;
+}
+
+} // namespace pellvane

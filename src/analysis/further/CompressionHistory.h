@@ -1,0 +1,133 @@
+#pragma once
+// The picture's compression history, read from its quantized DCT coefficients: whether it was
+// compressed more than once, and where its blocks disagree with the rest. A picture decoded,
+// changed and saved again with its camera's own tables, its tags and thumbnail put back, passes
+// every test of the file's structure; what remains are the traces a second compression leaves.
+//
+// Three further checks read it:
+// - recompression stability, after Huang, Huang and Shi, "Detecting double JPEG compression
+//   with the same quantization matrix" (2010): a picture compressed once changes many of its
+//   coefficients when decoded and compressed again with its own tables; one already saved twice
+//   changes few, as repeated compression converges;
+// - aligned double quantization with other tables, after Lukas and Fridrich, "Estimation of
+//   primary quantization matrix in double compressed JPEG images" (2003): quantizing twice with
+//   different steps leaves periodic gaps and peaks in the histograms of the coefficients;
+// - a shifted block grid, after Nikoukhah, Anger, Ehret, Colom, Morel and Grompone von Gioi,
+//   "JPEG grid detection based on the number of DCT zeros and its application to automatic and
+//   localized forgery detection" (2019): 8 x 8 windows on the grid of an earlier compression hold
+//   more zero coefficients than others, and an a-contrario test bounds the number of false
+//   alarms of a grid other than the file's own.
+//
+// The maps are aids for the eye, not verdicts: the per-block likelihood that a block missed the
+// picture's second compression (in the manner of Bianchi and Piva, "Image forgery localization
+// via block-grained analysis of JPEG artifacts", 2012), the error level of one more compression
+// and the noise residual.
+
+#include "analysis/further/FurtherContext.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pellvane {
+
+// One map: a grid of cells over the picture, top row first, each value in 0..1, or a negative
+// value for a cell no block was sampled in.
+struct CompressionMap {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t cellPixels = 0; // the side of one cell in the picture's pixels
+    std::vector<float> values;
+
+    float At(int32_t column, int32_t row) const {
+        return values[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+    }
+};
+
+struct CompressionMaps {
+    CompressionMap secondCompressionMissed; // likelihood that the blocks missed a second compression
+    CompressionMap errorLevel;              // the error of one more compression at quality 90, scaled
+    CompressionMap noiseResidual;           // what a 3 x 3 mean leaves of the luminance, scaled
+};
+
+struct CompressionHistory {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t blockStride = 1;    // every how many blocks across and down one was sampled
+    int64_t blocksSampled = 0;  // sampled blocks of the luminance that need no clamping
+    int32_t primaryQuality = 0; // the quality of the standard table nearest the file's own
+
+    // Recompression with the file's own tables.
+    int64_t coefficientsCompared = 0;
+    int64_t coefficientsChanged = 0;
+    int64_t coefficientsChangedAgain = 0; // in a second replay, of the first replay's result
+    double changedShare = 0;
+    // The share pixel rounding alone would change in a block of evenly spread values: the mean
+    // over the table's steps of 0.23 / step (the mean rounding error of a coefficient over its
+    // step), at most 1. The changed share is judged against it, so that one threshold serves
+    // every quality.
+    double roundingShare = 0;
+    double changedToRounding = 0;
+    int64_t cellsMissingSecondCompression = 0; // map cells whose likelihood exceeds 0.95
+
+    // Double quantization: how far the histograms of the low frequencies depart from smooth
+    // (about 1 for a smooth histogram with counting noise; a true departure grows with the
+    // number of blocks, so it is given per thousand blocks as well), and the step of the earlier
+    // compression the largest departure points to, or 0.
+    double histogramPeriodicity = 0;
+    double periodicityPerThousandBlocks = 0;
+    int32_t frequenciesPeriodic = 0;
+    int32_t estimatedPrimaryStep = 0;
+    int32_t currentStep = 0;
+
+    // Grid: the votes of sampled windows, the foreign grid with the most, and the base-10
+    // logarithm of its number of false alarms.
+    int64_t gridVotes = 0;
+    int64_t ownGridVotes = 0;
+    int32_t foreignGridX = 0;
+    int32_t foreignGridY = 0;
+    int64_t foreignGridVotes = 0;
+    double foreignGridLog10Nfa = 0;
+
+    CompressionMaps maps;
+};
+
+// Measures the history of a JPEG held in memory within a decoding allowance of its size.
+// Nothing for bytes that are no JPEG, a picture of fewer than 2 x 2 blocks, or one over the
+// allowance.
+std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes);
+
+// The thresholds, set on camera originals and on edits of them saved again.
+namespace compression_history {
+// Below this quality (of the nearest standard table) the steps are coarse enough that a camera's
+// single compression is as stable as a second one: recompression cannot tell them apart there.
+inline constexpr int32_t kMinStableQuality = 94;
+// A picture whose changed share, against the rounding share, is below this was saved at least
+// twice: camera originals of quality 94 to 99 measured 0.14 to 0.25, the same pictures decoded
+// and saved again with their own tables 0.07 to 0.13.
+inline constexpr double kResavedChangedToRounding = 0.138;
+// Histogram departure from smooth above which a frequency counts as periodic, and the number of
+// periodic frequencies that show a double quantization.
+// A frequency counts as periodic when its histogram departs from smooth by more than this
+// (counting noise gives about 1) and by more than the per-thousand-blocks threshold: camera
+// originals of 5 000 to 40 000 blocks departed by up to 85 in all, below 10 per thousand
+// blocks, while a quality 50 picture saved again at 90 departs by about 250 per thousand.
+inline constexpr double kMinDeparture = 20.0;
+inline constexpr double kPeriodicDeparture = 20.0;
+inline constexpr int32_t kPeriodicFrequencies = 1;
+// The number of false alarms below which a foreign grid counts (base-10 logarithm).
+// The votes of sampled windows are not independent (texture, edges): camera originals reached
+// 10^-11, so a foreign grid counts only well below that.
+inline constexpr double kForeignGridLog10Nfa = -15.0;
+} // namespace compression_history
+
+// The further checks. Each measures the history once per file and thread (the three share it).
+Findings RecompressionStabilityCheck(const FurtherContext& context);
+Findings DoubleQuantizationCheck(const FurtherContext& context);
+Findings ShiftedGridCheck(const FurtherContext& context);
+
+// The maps of a file, for the window's overlay and the report; nothing as for the measure.
+std::optional<CompressionMaps> CompressionMapsOf(std::span<const uint8_t> bytes);
+
+} // namespace pellvane
