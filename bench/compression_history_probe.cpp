@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
         }
         namespace ch = pellvane::compression_history;
         std::printf("{\"file\": \"%s\", \"measured\": true, \"quality\": %d, \"changedShare\": %.5f, "
-                    "\"again\": %lld, \"changed\": %lld, "
+                    "\"changed\": %lld, \"changedToRounding\": %.4f, "
                     "\"missedBlocks\": %lld, \"blocks\": %lld, \"periodicity\": %.3f, \"periodic\": %d, "
                     "\"primaryStep\": %d, \"step\": %d, \"gridVotes\": %lld, \"ownVotes\": %lld, "
                     "\"foreign\": [%d, %d], \"foreignVotes\": %lld, \"log10Nfa\": %.2f, "
                     "\"resaved\": %s, \"quantizedTwice\": %s, \"shiftedGrid\": %s}\n",
                     argv[i], history->primaryQuality, history->changedShare,
-                    static_cast<long long>(history->coefficientsChangedAgain),
-                    static_cast<long long>(history->coefficientsChanged),
+
+                    static_cast<long long>(history->coefficientsChanged), history->changedToRounding,
                     static_cast<long long>(history->cellsMissingSecondCompression),
                     static_cast<long long>(history->blocksSampled), history->histogramPeriodicity,
                     history->frequenciesPeriodic, history->estimatedPrimaryStep, history->currentStep,

@@ -4,7 +4,9 @@
 # with its own quantization tables and chroma sampling, once as it is and once with a small
 # region copied from elsewhere in the picture, its EXIF segment (tags and thumbnail) put back.
 # Prints, per check and for any check, the share of originals and of edits with a row at
-# status 2 or below.
+# status 2 or below. For the other two checks it also measures, apart, the same originals saved
+# again at quality 80 (a double quantization with other tables) and cropped by (3, 5) pixels
+# before they were saved again with their own tables (a shifted grid).
 #
 # Usage: scripts/measure-compression-history.sh [BUILD_DIR] [CORPUS_DIR]
 # Needs python3-pil and the build's pellvane-validate and bench/compression_history_probe.
@@ -50,7 +52,7 @@ def copy_region(picture):
     changed.paste(patch, target)
     return changed
 
-originals, edits = [], []
+originals, edits, requantized, shifted = [], [], [], []
 for name in sorted(os.listdir(camera)):
     path = os.path.join(camera, name)
     if not name.lower().endswith(".jpg") or rating_class(path) < 3:
@@ -62,8 +64,12 @@ for name in sorted(os.listdir(camera)):
     stem = os.path.join(work, str(len(originals)))
     save_again(original, picture, stem + "-saved.jpg")
     save_again(original, copy_region(picture), stem + "-changed.jpg")
+    picture.save(stem + "-q80.jpg", "JPEG", quality=80, exif=original.info.get("exif", b""))
+    save_again(original, picture.crop((3, 5, picture.size[0], picture.size[1])), stem + "-cropped.jpg")
     originals.append(path)
     edits += [stem + "-saved.jpg", stem + "-changed.jpg"]
+    requantized.append(stem + "-q80.jpg")
+    shifted.append(stem + "-cropped.jpg")
 
 def flags(paths):
     if not paths:
@@ -78,7 +84,8 @@ def rates(rows):
     each["any"] = sum(1 for r in rows if any(r.get(c) for c in checks)) / n
     return each
 
-for label, paths in (("originals", originals), ("edits", edits)):
+for label, paths in (("originals", originals), ("edits", edits),
+                     ("saved again at quality 80", requantized), ("cropped, then saved again", shifted)):
     rows = flags(paths)
     r = rates(rows)
     print(f"{label}: {len(rows)} files; at status 2 or below: " +

@@ -62,7 +62,7 @@ bool DecodeBlock(std::span<const int16_t> quantized, const QuantizationTable& ta
     InverseDct(coefficients, pixels);
     bool clamped = false;
     for (float& value : pixels) {
-        const float level = std::round(value + 128.0F);
+        const auto level = static_cast<float>(RoundToInt(value + 128.0F));
         clamped = clamped || level < 0.0F || level > 255.0F;
         value = std::clamp(level, 0.0F, 255.0F);
     }

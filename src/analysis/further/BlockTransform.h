@@ -7,6 +7,7 @@
 #include "imaging/DctCoefficients.h"
 
 #include <array>
+#include <cstdint>
 
 namespace pellvane::further {
 
@@ -19,6 +20,12 @@ void ForwardDct(const FloatBlock& pixels, FloatBlock& coefficients);
 // A quantized block as its decoder shows it: dequantized, transformed back, shifted by 128,
 // rounded and clamped to 0..255. Returns whether any pixel had to be clamped.
 bool DecodeBlock(std::span<const int16_t> quantized, const QuantizationTable& table, FloatBlock& pixels);
+
+// The nearest whole number, halves away from zero, for values well within int32_t: the
+// library's rounding functions are calls, and they run for every coefficient.
+inline int32_t RoundToInt(float value) {
+    return static_cast<int32_t>(value + (value >= 0.0F ? 0.5F : -0.5F));
+}
 
 // The table libjpeg derives from its standard luminance table for a quality of 1 to 100.
 QuantizationTable StandardLuminanceTable(int quality);

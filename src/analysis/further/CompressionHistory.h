@@ -61,7 +61,6 @@ struct CompressionHistory {
     // Recompression with the file's own tables.
     int64_t coefficientsCompared = 0;
     int64_t coefficientsChanged = 0;
-    int64_t coefficientsChangedAgain = 0; // in a second replay, of the first replay's result
     double changedShare = 0;
     // The share pixel rounding alone would change in a block of evenly spread values: the mean
     // over the table's steps of 0.23 / step (the mean rounding error of a coefficient over its

@@ -22,11 +22,10 @@ int32_t SampleStride(int64_t across, int64_t down, int64_t maxSamples) {
 struct BlockSample {
     int32_t column = 0;
     int32_t row = 0;
-    int32_t changed = 0;      // coefficients that change when compressed again with the own table
-    int32_t changedAgain = 0; // those that change in a second replay of the first one's result
-    bool informative = true;  // whether any frequency above the mean was kept
-    float errorLevel = 0;     // RMS error of one more compression at the reference quality
-    float noise = 0;          // mean distance of a pixel from the mean of its 3 x 3 neighbourhood
+    int32_t changed = 0;     // coefficients that change when compressed again with the own table
+    bool informative = true; // whether any frequency above the mean was kept
+    float errorLevel = 0;    // RMS error of one more compression at the reference quality
+    float noise = 0;         // mean distance of a pixel from the mean of its 3 x 3 neighbourhood
 };
 
 float NoiseResidual(const FloatBlock& pixels) {
@@ -40,23 +39,6 @@ float NoiseResidual(const FloatBlock& pixels) {
             sum += std::abs(pixels[y * kBlockSide + x] - neighbourhood / 9.0F);
         }
     return sum / static_cast<float>((kBlockSide - 2) * (kBlockSide - 2));
-}
-
-// The coefficients that change when the block quantized from `transformed` is replayed once more.
-int32_t ChangesOfReplay(const FloatBlock& transformed, const QuantizationTable& table) {
-    std::array<int16_t, kBlockArea> quantized{};
-    for (int k = 0; k < kBlockArea; ++k)
-        quantized[k] = static_cast<int16_t>(std::lround(transformed[k] / std::max<float>(table[k], 1.0F)));
-    FloatBlock pixels;
-    DecodeBlock(quantized, table, pixels);
-    for (float& value : pixels)
-        value -= 128.0F;
-    FloatBlock again;
-    ForwardDct(pixels, again);
-    int32_t changed = 0;
-    for (int k = 0; k < kBlockArea; ++k)
-        changed += std::lround(again[k] / std::max<float>(table[k], 1.0F)) != quantized[k] ? 1 : 0;
-    return changed;
 }
 
 // Decodes one block as a decoder does and compresses it again; nothing for a block that needed
@@ -77,13 +59,12 @@ std::optional<BlockSample> ReplayBlock(const CoefficientPlane& plane, int32_t co
     double error = 0;
     for (int k = 0; k < kBlockArea; ++k) {
         const float step = std::max<float>(plane.quantization[k], 1.0F);
-        sample.changed += std::lround(transformed[k] / step) != quantized[k] ? 1 : 0;
+        sample.changed += RoundToInt(transformed[k] / step) != quantized[k] ? 1 : 0;
         const float coarse = std::max<float>(reference[k], 1.0F);
-        const float left = transformed[k] - std::round(transformed[k] / coarse) * coarse;
+        const float left = transformed[k] - static_cast<float>(RoundToInt(transformed[k] / coarse)) * coarse;
         error += double{left} * left;
     }
     sample.errorLevel = static_cast<float>(std::sqrt(error / kBlockArea));
-    sample.changedAgain = ChangesOfReplay(transformed, plane.quantization);
     sample.noise = NoiseResidual(pixels);
     return sample;
 }
@@ -219,7 +200,6 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
             if (const std::optional<BlockSample> sample = ReplayBlock(plane, column, row, reference)) {
                 samples.push_back(*sample);
                 history.coefficientsChanged += sample->changed;
-                history.coefficientsChangedAgain += sample->changedAgain;
             }
     history.blockStride = stride;
     history.blocksSampled = static_cast<int64_t>(samples.size());
@@ -319,22 +299,25 @@ Departure DepartureOf(const Histogram& histogram) {
 
 void MeasureHistograms(const CoefficientPlane& plane, CompressionHistory& history) {
     using namespace compression_history;
+    // One pass over the blocks fills the histograms of all the frequencies.
+    std::array<Histogram, kLowFrequencies.size()> histograms{};
+    for (size_t first = 0; first < plane.coefficients.size(); first += kBlockArea)
+        for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
+            const int value = plane.coefficients[first + static_cast<size_t>(kLowFrequencies[i])];
+            if (std::abs(value) <= kHistogramReach)
+                histograms[i][static_cast<size_t>(value + kHistogramReach)] += 1;
+        }
     const double thousands = static_cast<double>(plane.coefficients.size() / kBlockArea) / 1000.0;
     double largest = 0;
-    for (const int frequency : kLowFrequencies) {
-        Histogram histogram{};
-        for (size_t first = 0; first < plane.coefficients.size(); first += kBlockArea) {
-            const int value = plane.coefficients[first + static_cast<size_t>(frequency)];
-            if (std::abs(value) <= kHistogramReach) histogram[value + kHistogramReach] += 1;
-        }
-        const Departure departure = DepartureOf(histogram);
+    for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
+        const Departure departure = DepartureOf(histograms[i]);
         if (!departure.judged) continue;
         if (departure.value > kMinDeparture && departure.value / thousands > kPeriodicDeparture)
             ++history.frequenciesPeriodic;
         if (departure.value > largest) {
             largest = departure.value;
-            history.currentStep = plane.quantization[frequency];
-            history.estimatedPrimaryStep = departure.period * plane.quantization[frequency];
+            history.currentStep = plane.quantization[static_cast<size_t>(kLowFrequencies[i])];
+            history.estimatedPrimaryStep = departure.period * history.currentStep;
         }
     }
     history.histogramPeriodicity = largest;

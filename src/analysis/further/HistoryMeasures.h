@@ -8,9 +8,9 @@ namespace pellvane::further {
 
 // At most this many blocks are replayed, spread evenly over the picture, so that the checks
 // cost about the same for any picture size.
-inline constexpr int64_t kMaxSampledBlocks = 40'000;
+inline constexpr int64_t kMaxSampledBlocks = 16'000;
 // At most this many 16 x 16 windows vote for a grid (each costs 64 transforms).
-inline constexpr int64_t kMaxGridWindows = 2'500;
+inline constexpr int64_t kMaxGridWindows = 1'000;
 // The maps have at most this many cells across and down.
 inline constexpr int32_t kMapCells = 64;
 // A cell is at least this many blocks across: one block changes too few coefficients to judge.
