@@ -5,7 +5,9 @@
 #include "base/StatusLevel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace pellvane {
 
@@ -22,11 +24,19 @@ struct MeasuredFile {
     std::optional<CompressionHistory> history;
 };
 
+// Every byte counts, eight at a time so that a camera file costs well under a millisecond.
 uint64_t Checksum(std::span<const uint8_t> bytes) {
-    uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (const uint8_t byte : bytes)
-        hash = (hash ^ byte) * 1099511628211ULL;
-    return hash;
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = bytes.size();
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= bytes.size(); at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        hash = (std::rotl(hash, 29) ^ word) * kMultiplier;
+    }
+    for (; at < bytes.size(); ++at)
+        hash = (std::rotl(hash, 29) ^ bytes[at]) * kMultiplier;
+    return hash ^ (hash >> 32);
 }
 
 const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes) {
@@ -121,6 +131,11 @@ std::optional<CompressionMaps> CompressionMapsOf(std::span<const uint8_t> bytes)
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes) {
     const DecodeLimits limits = DecodeLimits::ForInput(static_cast<int64_t>(bytes.size()));
     cDecodeAllowance allowance(1, limits.pixels, limits.blockScans);
+    return MeasureCompressionHistory(bytes, allowance);
+}
+
+std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
+                                                            cDecodeAllowance& allowance) {
     const std::optional<DctCoefficients> coefficients = ReadDctCoefficients(bytes, allowance);
     if (!coefficients) return std::nullopt;
     const CoefficientPlane& plane = coefficients->luminance;

@@ -24,6 +24,7 @@
 // and the noise residual.
 
 #include "analysis/further/FurtherContext.h"
+#include "imaging/DecodeBudget.h"
 
 #include <cstdint>
 #include <optional>
@@ -96,6 +97,9 @@ struct CompressionHistory {
 // Nothing for bytes that are no JPEG, a picture of fewer than 2 x 2 blocks, or one over the
 // allowance.
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes);
+// The same within what is left of the caller's allowance, which the read then spends.
+std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
+                                                            cDecodeAllowance& allowance);
 
 // The thresholds, set on camera originals and on edits of them saved again.
 namespace compression_history {
