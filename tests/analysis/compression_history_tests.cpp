@@ -42,7 +42,7 @@ Grey Texture(uint32_t seed) {
     return picture;
 }
 
-std::vector<uint8_t> Compress(const Grey& picture, int quality) {
+std::vector<uint8_t> Compress(const Grey& picture, int quality, bool progressive = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -56,6 +56,7 @@ std::vector<uint8_t> Compress(const Grey& picture, int quality) {
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(&picture[cinfo.next_scanline * kSide]);
@@ -161,6 +162,19 @@ TEST(CompressionHistory, QuantizedTwiceWithOtherTablesIsSuspect) {
     ASSERT_FALSE(findings.empty());
     EXPECT_EQ(DecidedStatus(findings), kStatusHighlySuspected)
         << testing::PrintToString(findings.back().facts);
+}
+
+TEST(CompressionHistory, ProgressiveFilesGiveTheCoefficientsOfBaselineOnes) {
+    const Grey picture = Texture(3);
+    cDecodeAllowance allowance(2, int64_t{1} << 30, int64_t{1} << 30);
+    const std::optional<DctCoefficients> baseline = ReadDctCoefficients(Compress(picture, 85), allowance);
+    const std::optional<DctCoefficients> progressive =
+        ReadDctCoefficients(Compress(picture, 85, true), allowance);
+    ASSERT_TRUE(baseline && progressive);
+    EXPECT_FALSE(baseline->progressive);
+    EXPECT_TRUE(progressive->progressive);
+    EXPECT_EQ(progressive->luminance.coefficients, baseline->luminance.coefficients);
+    EXPECT_EQ(progressive->tables, baseline->tables);
 }
 
 TEST(CompressionHistory, ReadsStayWithinTheirAllowance) {
