@@ -185,6 +185,14 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
     {"budget.segments-not-listed",
      "The file has {segments} segments, more than the {limit} the segment list holds: {listed} are listed, "
      "the others were walked over on the way to the image data."},
+    {"budget.embedded-image-not-decoded.pixels",
+     "{image} {index} was not decoded: over budget: {needed} pixels against a limit of {limit}."},
+    {"budget.embedded-image-not-decoded.coefficient-memory",
+     "{image} {index} was not decoded: over budget: {needed} bytes of coefficient memory against a limit of "
+     "{limit}."},
+    {"budget.embedded-image-not-decoded.work",
+     "{image} {index} was not decoded: over budget: {needed} coefficient block passes against a limit of "
+     "{limit}."},
     {"temp.files-not-written", "{files} embedded images ({bytes} bytes) could not be copied to the temporary "
                                "folder {folder}; they were examined from the file itself."},
 });
@@ -303,6 +311,7 @@ std::string Wording(const Finding& finding) {
         const auto* text = std::get_if<std::string>(&fact.value);
         if (text == nullptr) continue;
         if (fact.name == "later") return *text;
+        if (fact.name == "exceeded" && finding.rule == "budget.embedded-image-not-decoded") return *text;
         if (fact.name == "maker" && finding.rule == "signature.maker-without-tables" && text->empty())
             return "no-maker";
     }

@@ -74,4 +74,9 @@ void cDecodeAllowance::Spend(const cDecodingBudget& budget, int64_t decodedPixel
     blockScansLeft_ -= budget.BlockScans();
 }
 
+DecodeCut cDecodeAllowance::SpentCut() const {
+    if (pixelsLeft_ <= 0) return {DecodeCutKind::kPixels, pixels_ - pixelsLeft_, pixels_};
+    return {DecodeCutKind::kWork, blockScans_ - blockScansLeft_, blockScans_};
+}
+
 } // namespace pellvane

@@ -80,17 +80,22 @@ class cDecodingBudget {
 class cDecodeAllowance {
   public:
     cDecodeAllowance(int32_t images, int64_t pixels, int64_t blockScans)
-        : imagesLeft_(images), pixelsLeft_(pixels), blockScansLeft_(blockScans) {}
+        : imagesLeft_(images), pixelsLeft_(pixels), blockScansLeft_(blockScans), pixels_(pixels),
+          blockScans_(blockScans) {}
 
     // The limits of the next decode; nothing when the allowance is spent.
     std::optional<DecodeLimits> Next(int64_t inputBytes) const;
     // Takes off what a decode took: its work, and the pixels of a picture it decoded.
     void Spend(const cDecodingBudget& budget, int64_t decodedPixels);
+    // Once Next gives nothing: the total that is spent, with what the decodes took of it.
+    DecodeCut SpentCut() const;
 
   private:
     int32_t imagesLeft_ = 0;
     int64_t pixelsLeft_ = 0;
     int64_t blockScansLeft_ = 0;
+    int64_t pixels_ = 0;
+    int64_t blockScans_ = 0;
 };
 
 } // namespace pellvane

@@ -2,6 +2,7 @@
 // result is the object one line of `pellvane-validate --json` holds, as Python values.
 
 #include "analysis/AnalysisReport.h"
+#include "codec/EndingSignals.h"
 #include "python/OrderedBatch.h"
 #include "report/BuildInfo.h"
 #include "report/Examine.h"
@@ -85,7 +86,10 @@ void RequireNoFolder(const std::string& path) {
     if (fs::is_directory(path, error)) RaiseOsError(PyExc_IsADirectoryError, EISDIR, path);
 }
 
+// Each analysis first makes sure that a signal asking the process to end removes the temporary
+// files it holds (codec/EndingSignals.h); Python's own SIGINT stays Python's.
 py::dict Analyze(const fs::path& path) {
+    HandleEndingSignals();
     const std::string name = path.string();
     RequireFile(name);
     nlohmann::json object;
@@ -97,6 +101,7 @@ py::dict Analyze(const fs::path& path) {
 }
 
 py::dict AnalyzeBytes(const py::buffer& data, const std::string& name) {
+    HandleEndingSignals();
     // The view keeps the object's memory in place (a bytearray cannot be resized while it is
     // held), so the bytes can be read without the GIL.
     const py::buffer_info view = data.request();
@@ -149,6 +154,7 @@ class cResultIterator {
 };
 
 cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> jobs) {
+    HandleEndingSignals();
     // Any iterable of str or os.PathLike, as open() takes them; nothing else.
     const py::object fspath = py::module_::import("os").attr("fspath");
     std::vector<std::string> names;

@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeFile.h"
 #include "analysis/RefusalReason.h"
 #include "codec/Budget.h"
+#include "codec/EndingSignals.h"
 #include "codec/mFile.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
@@ -114,6 +115,7 @@ FileExamination cExaminer::ExamineFully(const std::string& path, Wanted wanted) 
 
 nlohmann::json cExaminer::ExamineJson(const std::string& path) {
     nlohmann::json object = Examine(path, {.json = true}).json;
+    HoldIfTestAsks();
     Close();
     return object;
 }

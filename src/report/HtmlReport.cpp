@@ -2,6 +2,7 @@
 
 #include "analysis/Evidence.h"
 #include "analysis/Status.h"
+#include "analysis/checks/EmbeddedImageCut.h"
 #include "base/Text.h"
 #include "codec/Budget.h"
 #include "imaging/JpegEncoder.h"
@@ -184,19 +185,24 @@ std::string ResultsSection(const AnalysisReport& analysis) {
 
 // --- the pictures ---
 
+// An embedded image as the codec holds it: its bytes are read from the file itself, so that a
+// temporary folder that takes no file changes nothing the report shows.
 struct EmbeddedPicture {
     std::string kind; // as the embedded-images check names it
     int32_t index = 0;
-    std::string path;
+    ByteArray bytes;
+    bool withheld = false; // the codec's budget left it unextracted
 };
 
 std::vector<EmbeddedPicture> EmbeddedPictures(const cExifCodec& codec) {
     std::vector<EmbeddedPicture> pictures;
-    if (!codec.ThumbnailCachePath().empty()) pictures.push_back({"Thumbnail", 0, codec.ThumbnailCachePath()});
+    if (ByteArray thumbnail = codec.ThumbnailBytes(); !thumbnail.empty())
+        pictures.push_back({"Thumbnail", 0, std::move(thumbnail)});
     for (int32_t i = 1; i < codec.MPFImageCount(); ++i)
-        pictures.push_back({"MPF image", i, codec.MPFImageStreamPath(i)});
+        pictures.push_back({"MPF image", i, codec.MPFImageBytes(i), codec.MPFImageWithheld(i)});
     for (int32_t i = 0; i < codec.MakerNoteImageCount(); ++i)
-        pictures.push_back({"MakerNote preview", i, codec.MakerNoteImageStreamPath(i)});
+        pictures.push_back(
+            {"MakerNote preview", i, codec.MakerNoteImageBytes(i), codec.MakerNoteImageWithheld(i)});
     return pictures;
 }
 
@@ -224,41 +230,49 @@ std::string PictureFigure(const cDIBSection& picture, int32_t maxSide, const std
 
 // The report decodes embedded images under the analysis' budget: at most
 // kMaxEmbeddedImagesDecoded of them, pixels in all at most EmbeddedPixels of the main picture's,
-// and together the work of decoding the file itself. An image past these is not decoded.
-enum class EmbeddedOutcome { kDecoded, kNotDecoded, kOverBudget };
+// and together the work of decoding the file itself. An image past these is not decoded, and
+// the limit it met is kept with its figures.
+struct EmbeddedOutcome {
+    bool decoded = false;
+    bool overBudget = false;
+    std::optional<DecodeCut> cut;
+};
 
-EmbeddedOutcome DecodeEmbedded(const std::string& path, cDIBSection& picture, cDecodeAllowance& allowance) {
-    if (path.empty()) return EmbeddedOutcome::kNotDecoded;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    const std::optional<DecodeLimits> limits = allowance.Next(error ? 0 : static_cast<int64_t>(size));
-    if (!limits) return EmbeddedOutcome::kOverBudget;
+EmbeddedOutcome DecodeEmbedded(const EmbeddedPicture& embedded, cDIBSection& picture,
+                               cDecodeAllowance& allowance) {
+    if (embedded.withheld) return {false, true, std::nullopt};
+    if (embedded.bytes.empty()) return {};
+    const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(embedded.bytes.size()));
+    if (!limits) return {false, true, allowance.SpentCut()};
     cDecodingBudget decodeBudget(*limits);
-    const bool decoded = picture.LoadPicture_File(path, decodeBudget);
+    const bool decoded = picture.LoadPicture_Stream(embedded.bytes, decodeBudget);
     allowance.Spend(decodeBudget, int64_t{picture.Width()} * picture.Height());
-    if (decoded) return EmbeddedOutcome::kDecoded;
-    return decodeBudget.Cut() ? EmbeddedOutcome::kOverBudget : EmbeddedOutcome::kNotDecoded;
+    if (decoded) return {true, false, std::nullopt};
+    return {false, decodeBudget.Cut().has_value(), decodeBudget.Cut()};
 }
 
 std::string EmbeddedFigure(const AnalysisReport* analysis, const EmbeddedPicture& embedded,
                            cDecodeAllowance& allowance) {
     cDIBSection picture;
-    const EmbeddedOutcome outcome = DecodeEmbedded(embedded.path, picture, allowance);
-    const bool decoded = outcome == EmbeddedOutcome::kDecoded;
+    const EmbeddedOutcome outcome = DecodeEmbedded(embedded, picture, allowance);
     std::string caption =
         "<b>" + HtmlEscape(embedded.kind + " " + std::to_string(embedded.index)) + "</b><br>";
-    if (decoded)
+    if (outcome.decoded)
         caption += std::to_string(picture.Width()) + " × " + std::to_string(picture.Height());
-    else if (outcome == EmbeddedOutcome::kOverBudget)
+    else if (outcome.overBudget)
         caption += T("Report.Pictures.OverBudget", "not decoded: over budget");
     else
         caption += T("Report.Pictures.NotDecoded", "cannot be decoded");
+    if (outcome.cut)
+        caption +=
+            "<br>" +
+            HtmlEscape(EvidenceText(EmbeddedImageCutFinding(embedded.kind, embedded.index, *outcome.cut)));
     const std::string similarity = analysis != nullptr ? SimilarityText(*analysis, embedded) : "";
     caption +=
         "<br>" + (similarity.empty() ? T("Report.Pictures.NotCompared", "not compared with the main picture")
                                      : HtmlEscape(similarity));
-    return decoded ? PictureFigure(picture, kEmbeddedPictureSide, caption)
-                   : "<figure class=\"missing\"><figcaption>" + caption + "</figcaption></figure>";
+    return outcome.decoded ? PictureFigure(picture, kEmbeddedPictureSide, caption)
+                           : "<figure class=\"missing\"><figcaption>" + caption + "</figcaption></figure>";
 }
 
 std::string PicturesSection(const Examination& examination) {

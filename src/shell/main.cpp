@@ -1,6 +1,7 @@
 // The desktop program: one main window, started with the file named on the command line,
 // if any.
 
+#include "codec/EndingSignals.h"
 #include "shell/CommandLine.h"
 #include "shell/InterfaceLocale.h"
 #include "shell/Language.h"
@@ -22,6 +23,8 @@ bool InitControls() {
 } // namespace pellvane
 
 int main(int argc, char** argv) {
+    // A window asked to end by a signal leaves no temporary file of the picture it shows.
+    pellvane::HandleEndingSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellvane Photo Validator"));
     QApplication::setOrganizationName(QStringLiteral("Pellvane"));

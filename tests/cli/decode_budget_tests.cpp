@@ -104,15 +104,39 @@ TEST(DecodeBudget, TheReportShowsEmbeddedImagesOverTheBudgetAsNotDecoded) {
         temp.Input("mpf.jpg"), test::MpfAmplificationFile(100, test::ManyScanJpeg(2048, 2048, 500, true)));
     const ProcessRun run = RunValidate("--json " + test::ShellQuoted(path), temp);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(json::parse(run.out)["status"], "analysed");
+    const json line = json::parse(run.out);
+    EXPECT_EQ(line["status"], "analysed");
+    // The comparison still counts an image cut by the budget as not decodable; beside that, a
+    // note names the limit it met with the figures.
+    const json* embeddedRow = nullptr;
+    for (const json& row : line["rows"])
+        if (row["key"] == "Window.Main.Results.EmbeddedImageFeatures") embeddedRow = &row;
+    ASSERT_NE(embeddedRow, nullptr) << line["rows"];
+    int notDecodable = 0;
+    int cut = 0;
+    for (const json& finding : (*embeddedRow)["evidence"]) {
+        if (finding["rule"] == "embedded.not-decodable") ++notDecodable;
+        if (finding["rule"] != "budget.embedded-image-not-decoded") continue;
+        ++cut;
+        EXPECT_TRUE(finding["effect"].is_null()) << finding;
+        EXPECT_EQ(finding["facts"]["exceeded"], "work") << finding;
+        EXPECT_GT(finding["facts"]["needed"].get<int64_t>(), finding["facts"]["limit"].get<int64_t>());
+        EXPECT_NE(finding["text"].get<std::string>().find("was not decoded: over budget: "),
+                  std::string::npos);
+    }
+    EXPECT_GT(notDecodable, 0);
+    EXPECT_EQ((*embeddedRow)["word"], "Highly Suspected");
+    EXPECT_EQ(cut, notDecodable) << (*embeddedRow)["evidence"];
 
     const auto report = temp.Input("report.html");
     const ProcessRun reported =
         RunValidate("--report " + test::ShellQuoted(report.string()) + " " + test::ShellQuoted(path), temp);
     ASSERT_EQ(reported.status, 0) << reported.err;
     const std::string html = ReadText(report);
-    // Each image's caption names the budget, none the image as undecodable.
-    EXPECT_NE(html.find("<b>MPF image 1</b><br>not decoded: over budget<br>"), std::string::npos);
+    // Each image's caption names the budget with its figures, none the image as undecodable.
+    EXPECT_NE(html.find("<b>MPF image 1</b><br>not decoded: over budget<br>MPF image 1 was not decoded: "
+                        "over budget: 4456448 coefficient block passes against a limit of 4339824."),
+              std::string::npos);
     EXPECT_NE(html.find("<b>MPF image 99</b><br>not decoded: over budget<br>"), std::string::npos);
     EXPECT_EQ(html.find("</b><br>cannot be decoded<br>"), std::string::npos);
     EXPECT_TRUE(temp.LeftoverFiles().empty());

@@ -1,6 +1,7 @@
 // The window on pictures over their decoding budget, as a user opens them: the main picture is
 // refused with the limit it exceeded and no preview, embedded images over the budget appear in
-// the saved report as not decoded, and TEMP is left empty.
+// the evidence and the saved report as not decoded, with the limit and its figures, and TEMP is
+// left empty.
 
 #include "ShellFixtures.h"
 
@@ -12,10 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace pellvane;
 
@@ -106,11 +109,22 @@ void DecodeBudgetTest::savedReportShowsEmbeddedImagesOverTheBudgetAsNotDecoded()
         run.saveAs = out.filePath("report.html");
         QVERIFY(run.Run());
         QVERIFY(run.messages.isEmpty());
+        // The embedded-images row, selected, tells which limit stopped each image it counts as
+        // not decodable.
+        const QString cut = "MPF image 1 was not decoded: over budget: 4456448 coefficient block passes "
+                            "against a limit of 4339824.";
+        auto* list = run.window.findChild<QTreeWidget*>("lvResults");
+        const QList<QTreeWidgetItem*> rows = list->findItems("Embedded Images", Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]->text(1), QString("Highly Suspected"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows[0]).center());
+        const QString evidence = run.window.findChild<QPlainTextEdit*>("txtEvidence")->toPlainText();
+        QVERIFY2(evidence.contains("\u2022 " + cut), qPrintable(evidence));
         QTest::mouseClick(run.window.findChild<QPushButton*>("cmdSaveReport"), Qt::LeftButton);
         QFile html(run.saveAs);
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(html.readAll());
-        QVERIFY(text.contains("<b>MPF image 1</b><br>not decoded: over budget<br>"));
+        QVERIFY(text.contains("<b>MPF image 1</b><br>not decoded: over budget<br>" + cut));
         QVERIFY(!text.contains("</b><br>cannot be decoded<br>"));
     }
     QVERIFY2(LeftInTemp(temp_).isEmpty(), qPrintable(LeftInTemp(temp_).join(", ")));

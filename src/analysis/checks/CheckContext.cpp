@@ -13,11 +13,13 @@ std::optional<Finding> CodecDecision(const IExifCodec& codec, std::string_view c
     return std::nullopt;
 }
 
-std::optional<PictureDigest> CheckContext::EmbeddedDigest(const std::string& image,
-                                                          std::span<const uint8_t> bytes) const {
+EmbeddedDecode CheckContext::EmbeddedDigest(const std::string& image, std::span<const uint8_t> bytes) const {
     if (digestsAhead != nullptr)
         if (const auto found = digestsAhead->find(image); found != digestsAhead->end()) return found->second;
-    return DigestPictureBytes(bytes, kEmbeddedDigestParts);
+    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
+    EmbeddedDecode decode{DigestPictureBytes(bytes, kEmbeddedDigestParts, budget), std::nullopt};
+    if (!decode.digest) decode.cut = budget.Cut();
+    return decode;
 }
 
 } // namespace pellvane

@@ -15,9 +15,15 @@
 
 namespace pellvane {
 
-// Digests of embedded images made ahead of the checks, by image ("MPF image 1"); an image that
-// failed to decode has an empty entry.
-using DigestsAhead = std::map<std::string, std::optional<PictureDigest>>;
+// An embedded image's digest; none when it failed to decode, and then the limit of its decoding
+// budget that stopped it, if one did.
+struct EmbeddedDecode {
+    std::optional<PictureDigest> digest;
+    std::optional<DecodeCut> cut;
+};
+
+// Digests of embedded images made ahead of the checks, by image ("MPF image 1").
+using DigestsAhead = std::map<std::string, EmbeddedDecode>;
 
 struct CheckContext {
     IExifCodec& codec;
@@ -27,8 +33,7 @@ struct CheckContext {
     const DigestsAhead* digestsAhead = nullptr;
 
     // The fingerprint digest of an embedded image: the one made ahead, else made now from its bytes.
-    std::optional<PictureDigest> EmbeddedDigest(const std::string& image,
-                                                std::span<const uint8_t> bytes) const;
+    EmbeddedDecode EmbeddedDigest(const std::string& image, std::span<const uint8_t> bytes) const;
 };
 
 using CheckFunction = Findings (*)(CheckContext& context);

@@ -9,6 +9,7 @@
 #include "analysis/AnalyzeFile.h"
 #include "analysis/Status.h"
 #include "analysis/checks/Checks.h"
+#include "analysis/checks/EmbeddedImageCut.h"
 #include "codec/Budget.h"
 #include "codec/cExifCodec.h"
 #include "codec/mFile.h"
@@ -150,23 +151,58 @@ void CompareWithMainPicture(const CheckContext& context, Findings& findings) {
         const ByteArray bytes = image.withheld ? ByteArray{} : ImageBytes(context.codec, image);
         if (!budget.Admit(image, bytes)) continue;
         Finding finding = NoteFinding("embedded.similarity");
-        const std::optional<PictureDigest> embedded =
-            main ? context.EmbeddedDigest(image.Key(), bytes) : std::nullopt;
-        if (!embedded) {
+        const EmbeddedDecode embedded = main ? context.EmbeddedDigest(image.Key(), bytes) : EmbeddedDecode{};
+        if (!embedded.digest) {
             finding.rule = "embedded.not-decodable";
             finding.status = kStatusHighlySuspected;
         } else {
-            finding.status = HashSimilarityLevel(embedded->fingerprint, main->bits, *DecidedStatus(findings));
-            finding.With("width", embedded->width)
-                .With("height", embedded->height)
+            finding.status =
+                HashSimilarityLevel(embedded.digest->fingerprint, main->bits, *DecidedStatus(findings));
+            finding.With("width", embedded.digest->width)
+                .With("height", embedded.digest->height)
                 .With("level", *finding.status);
         }
         findings.push_back(std::move(finding.With("image", image.kind).With("index", image.index)));
+        // Still not decodable for the comparison; the note says which limit stopped it.
+        if (embedded.cut) findings.push_back(EmbeddedImageCutFinding(image.kind, image.index, *embedded.cut));
     }
     if (auto report = budget.Report()) findings.push_back(std::move(*report));
 }
 
+// Decodes one image within what is left of the allowance, keeping the limit that stopped it.
+EmbeddedDecode DecodeWithin(std::span<const uint8_t> bytes, cDecodeAllowance& allowance) {
+    const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(bytes.size()));
+    if (!limits) return {std::nullopt, allowance.SpentCut()};
+    cDecodingBudget budget(*limits);
+    EmbeddedDecode decode{DigestPictureBytes(bytes, kEmbeddedDigestParts, budget), std::nullopt};
+    allowance.Spend(budget, decode.digest ? int64_t{decode.digest->width} * decode.digest->height : 0);
+    if (!decode.digest) decode.cut = budget.Cut();
+    return decode;
+}
+
+// The limit an image met, as the finding names it and its sentence's wording.
+std::string_view ExceededLimit(DecodeCutKind kind) {
+    switch (kind) {
+    case DecodeCutKind::kPixels:
+        return "pixels";
+    case DecodeCutKind::kCoefficientMemory:
+        return "coefficient-memory";
+    case DecodeCutKind::kWork:
+        break;
+    }
+    return "work";
+}
+
 } // namespace
+
+Finding EmbeddedImageCutFinding(const std::string& image, int32_t index, const DecodeCut& cut) {
+    return NoteFinding("budget.embedded-image-not-decoded")
+        .With("image", image)
+        .With("index", index)
+        .With("exceeded", ExceededLimit(cut.kind))
+        .With("needed", cut.needed)
+        .With("limit", cut.limit);
+}
 
 DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels, int64_t fileBytes) {
     DigestsAhead digests;
@@ -177,8 +213,7 @@ DigestsAhead DigestEmbeddedImages(const IExifCodec& codec, int64_t mainPixels, i
                                DecodeLimits::ForInput(fileBytes).blockScans);
     for (const ComparedImage& image : ComparedImages(codec)) {
         const ByteArray bytes = image.withheld ? ByteArray{} : ImageBytes(codec, image);
-        if (budget.Admit(image, bytes))
-            digests.emplace(image.Key(), DigestPictureBytes(bytes, kEmbeddedDigestParts, allowance));
+        if (budget.Admit(image, bytes)) digests.emplace(image.Key(), DecodeWithin(bytes, allowance));
     }
     return digests;
 }
