@@ -34,6 +34,8 @@ constexpr int64_t kWestmostZoneSeconds = 12 * 3600;
 constexpr int64_t kEastmostZoneSeconds = 14 * 3600;
 constexpr int64_t kGpsSlackSeconds = 3600;
 constexpr int64_t kQuarterHourSeconds = 900;
+// A phone keeps its last fix for hours, not for weeks.
+constexpr int64_t kStaleFixSeconds = 7 * 24 * 3600;
 
 constexpr uint32_t kTagOffsetTimeOriginal = 0x9011;
 constexpr uint32_t kTagOffsetTimeDigitized = 0x9012;
@@ -175,13 +177,15 @@ void JudgeGpsTime(cDateJudge& judge, const IExifCodec& codec, const DatePlace& o
         latest = kGpsSlackSeconds;
     }
     if (gpsLater >= earliest && gpsLater <= latest) return;
-    // A phone stamps the last fix it had, which may be old; a fix after the capture is not that.
-    Finding finding = gpsLater < earliest
-                          ? Disagreement("further.dates.gps-fix-older", kStatusUncertain, *gps, original)
-                          : Disagreement("further.dates.gps-after-capture", kStatusSuspected, *gps, original);
-    judge.Add(std::move(
-        finding.With("zoneKnown", zone.has_value())
-            .With("secondsBeyondZones", gpsLater < earliest ? earliest - gpsLater : gpsLater - latest)));
+    // A phone stamps the last fix it had, which may be hours old; a fix after the capture, or weeks
+    // before it, is not that.
+    const int64_t beyond = gpsLater < earliest ? earliest - gpsLater : gpsLater - latest;
+    Finding finding = gpsLater > latest
+                          ? Disagreement("further.dates.gps-after-capture", kStatusSuspected, *gps, original)
+                      : beyond > kStaleFixSeconds
+                          ? Disagreement("further.dates.gps-fix-far-older", kStatusSuspected, *gps, original)
+                          : Disagreement("further.dates.gps-fix-older", kStatusUncertain, *gps, original);
+    judge.Add(std::move(finding.With("zoneKnown", zone.has_value()).With("secondsBeyondZones", beyond)));
 }
 
 // The zones EXIF names for the capture and the digitizing, and the one XMP's copy names.

@@ -111,19 +111,24 @@ Sides XmpSides(const std::string& xmp, const char* widthName, const char* height
     return {Number(XmpProperty(xmp, widthName)), Number(XmpProperty(xmp, heightName))};
 }
 
-// The thumbnail is made from the whole picture: a picture turned later has a thumbnail of the other
-// shape. Square shapes and thumbnails padded to a fixed frame say nothing either way.
+// The thumbnail is made from the whole picture, scaled into its frame, and padded above and below
+// when the picture is wider than the frame (E. Kee, H. Farid, 2010). A picture turned later has a
+// thumbnail of the other shape; a picture cropped later is often narrower than its thumbnail. Some
+// cameras turn the picture and not its thumbnail, and pad a square picture at its sides: both
+// are suspect, not contradictions.
 void JudgeThumbnail(cSizeJudge& judge, const IExifCodec& codec, const Sides& picture) {
     const auto thumbnail = ThumbnailMetadata(codec);
     if (!thumbnail || thumbnail->sofWidth <= 0 || thumbnail->sofHeight <= 0 || !picture.Known()) return;
-    const bool thumbnailWide = thumbnail->sofWidth > thumbnail->sofHeight;
-    const bool thumbnailTall = thumbnail->sofWidth < thumbnail->sofHeight;
-    const bool pictureWide = picture.width > picture.height;
-    const bool pictureTall = picture.width < picture.height;
-    if (!(thumbnailWide || thumbnailTall) || !(pictureWide || pictureTall)) return;
-    const bool turned = thumbnailWide != pictureWide;
-    Finding finding = NoteFinding("further.size.thumbnail-shape");
-    if (turned) finding.status = kStatusUncertain;
+    const double thumbnailShape = static_cast<double>(thumbnail->sofWidth) / thumbnail->sofHeight;
+    const double pictureShape = static_cast<double>(picture.width) / static_cast<double>(picture.height);
+    // Square shapes say nothing about a turn.
+    const bool turned = (thumbnailShape > 1 + kShapeTolerance && pictureShape < 1 - kShapeTolerance) ||
+                        (thumbnailShape < 1 - kShapeTolerance && pictureShape > 1 + kShapeTolerance);
+    const bool narrower = !turned && pictureShape < thumbnailShape * (1 - 2 * kShapeTolerance);
+    Finding finding = NoteFinding(turned     ? "further.size.thumbnail-turned"
+                                  : narrower ? "further.size.thumbnail-wider-than-picture"
+                                             : "further.size.thumbnail-shape");
+    if (turned || narrower) finding.status = kStatusSuspected;
     judge.Add(std::move(finding.With("thumbnailWidth", thumbnail->sofWidth)
                             .With("thumbnailHeight", thumbnail->sofHeight)
                             .With("width", picture.width)
