@@ -3,6 +3,7 @@
 // naming both values and where each was read; then on camera pictures edited with jpegtran and
 // exiftool, as a user receives them.
 
+#include "analysis/Evidence.h"
 #include "analysis/checks/ConsistencyFixture.h"
 #include "analysis/further/MetadataConsistency.h"
 #include <cstdlib>
@@ -259,6 +260,10 @@ TEST_F(MetadataConsistency, DisagreementNamesBothValuesAndWhereEachWasRead) {
                                         {"againstFrom", std::string("Exif DateTimeDigitized")},
                                         {"secondsApart", int64_t{3600}}};
     EXPECT_EQ(findings.back().facts, expected);
+    EXPECT_EQ(
+        EvidenceText(findings.back()),
+        "Exif DateTimeOriginal reads 2019:09:26 17:38:00, 3600 seconds from 2019:09:26 16:38:00 in Exif "
+        "DateTimeDigitized, with which the file time agrees: the capture time was moved.");
 }
 
 IfdEntry PixelX(uint32_t v) {
