@@ -5,6 +5,16 @@
 # time alone rewritten, a GPS stamp unrelated to the capture, IFD0's Model rewritten, a lossless
 # crop and a lossless turn (jpegtran -crop 1000x800+0+0 / -rotate 90, metadata copied).
 # Goal: at most one camera picture in twenty with a row at 2 or lower.
+# Measured on the 41 camera pictures (Debian 12's exiftool 12.57 and jpegtran of libjpeg-turbo 2.1,
+# which writes the new size into the EXIF of a cropped or turned copy):
+#   kind            dates <=2/<=3   sizes <=2/<=3   identity <=2/<=3
+#   original            0 / 3           0 / 6           0 / 0
+#   alldates            3 / 5           0 / 6           0 / 0
+#   original-only      35 / 38          0 / 6           0 / 0
+#   gps-stamp           0 / 40          0 / 6           0 / 0
+#   model               0 / 3           0 / 6           7 / 7
+#   crop                0 / 3          11 / 39          0 / 0
+#   rotate              0 / 3           0 / 36          0 / 0
 # Usage: bench/measure_metadata_checks.sh [BUILD_DIR] [--list]   (default: build; needs the
 # further_metadata_rows target: cmake -DPELLVANE_BUILD_BENCH=ON, then build it)
 set -euo pipefail

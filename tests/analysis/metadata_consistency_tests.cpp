@@ -399,5 +399,25 @@ TEST_F(MetadataConsistency, EditsOfCameraPicturesAreCaught) {
     }
 }
 
+// Truncated, corrupted and fuzzed files: every check reads only what the file holds and judges on.
+TEST_F(MetadataConsistency, BrokenFilesAreJudgedWithinTheirBytes) {
+    int32_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PELLVANE_CORPUS_DIR "/broken")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        codec.CloseFile();
+        codec.OpenFile(entry.path().string(), true, true);
+        picture.width = codec.ImageWidth();
+        picture.height = codec.ImageHeight();
+        const FurtherContext context{codec, picture, {}, 5};
+        for (const FurtherCheckFunction check :
+             {MetadataDatesCheck, MetadataSizesCheck, CameraIdentityCheck}) {
+            const auto status = DecidedStatus(check(context));
+            EXPECT_TRUE(!status || (*status >= kStatusFail && *status <= kStatusPass));
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 50);
+}
+
 } // namespace
 } // namespace pellvane
