@@ -6,6 +6,7 @@
 #include "analysis/Evidence.h"
 #include "analysis/checks/ConsistencyFixture.h"
 #include "analysis/further/MetadataConsistency.h"
+#include "base/StatusLevel.h"
 #include <cstdlib>
 #include <filesystem>
 
