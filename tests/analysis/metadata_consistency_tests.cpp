@@ -27,6 +27,7 @@ struct File {
     uint16_t height = 480;
     NoteMaker note = nullptr;
     std::string make = "Canon";
+    ByteArray mpfImage = {}; // a second image after the picture, in an MP index; none when empty
 };
 
 // A command's argument quoted for the shell.
@@ -76,13 +77,64 @@ ByteArray Tiff(const File& f) {
     return Concat({build(static_cast<uint32_t>(build(0).size())), f.thumbnail});
 }
 
+ByteArray LittleEndian(uint32_t value, int bytes) {
+    ByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return out;
+}
+
+// An MP index of the picture (`pictureSize` bytes) and one large thumbnail right after it; offsets
+// count from the MP header at `headerAt` in the file.
+ByteArray MpfSegment(uint32_t pictureSize, uint32_t imageSize, uint32_t headerAt) {
+    auto entry = [](uint16_t tag, uint16_t format, uint32_t count, const ByteArray& value) {
+        return Concat({LittleEndian(tag, 2), LittleEndian(format, 2), LittleEndian(count, 4), value});
+    };
+    constexpr uint32_t kEntriesAt = 8 + 2 + 3 * 12 + 4;
+    return Segment(0xE2, Concat({Text("MPF"),
+                                 {0},
+                                 Text("II*"),
+                                 {0},
+                                 LittleEndian(8, 4),
+                                 LittleEndian(3, 2),
+                                 entry(0xB000, 7, 4, Text("0100")),
+                                 entry(0xB001, 4, 1, LittleEndian(2, 4)),
+                                 entry(0xB002, 7, 32, LittleEndian(kEntriesAt, 4)),
+                                 LittleEndian(0, 4),
+                                 LittleEndian(0x20030000, 4),
+                                 LittleEndian(pictureSize, 4),
+                                 LittleEndian(0, 4),
+                                 LittleEndian(0, 4),
+                                 LittleEndian(0x00010002, 4),
+                                 LittleEndian(imageSize, 4),
+                                 LittleEndian(pictureSize - headerAt, 4),
+                                 LittleEndian(0, 4)}));
+}
+
 ByteArray JpegOf(const File& f) {
-    JpegSpec jpeg;
-    jpeg.segments = {ExifSegment(Tiff(f))};
-    if (!f.xmp.empty()) jpeg.segments.push_back(XmpSegment(f.xmp));
-    if (!f.iptc.empty()) jpeg.segments.push_back(IptcSegment(f.iptc));
-    jpeg.segments.push_back(Sof(0xC0, f.width, f.height));
-    return BuildJpeg(jpeg);
+    const ByteArray exif = ExifSegment(Tiff(f));
+    auto build = [&](uint32_t pictureSize) {
+        JpegSpec jpeg;
+        jpeg.segments = {exif};
+        if (!f.mpfImage.empty()) {
+            const auto headerAt = static_cast<uint32_t>(2 + exif.size() + 8);
+            jpeg.segments.push_back(
+                MpfSegment(pictureSize, static_cast<uint32_t>(f.mpfImage.size()), headerAt));
+            jpeg.trailing = f.mpfImage;
+        }
+        if (!f.xmp.empty()) jpeg.segments.push_back(XmpSegment(f.xmp));
+        if (!f.iptc.empty()) jpeg.segments.push_back(IptcSegment(f.iptc));
+        jpeg.segments.push_back(Sof(0xC0, f.width, f.height));
+        return BuildJpeg(jpeg);
+    };
+    const ByteArray draft = build(0);
+    return build(static_cast<uint32_t>(draft.size() - f.mpfImage.size()));
+}
+
+// A large thumbnail as a camera stores it after the picture, with EXIF of its own.
+ByteArray MpfImage(std::vector<IfdEntry> ifd0, std::vector<IfdEntry> exif, uint16_t width, uint16_t height) {
+    TiffSpec spec{false, std::move(ifd0), std::move(exif), {}, {}, {}, {}};
+    return Jpeg({ExifSegment(BuildTiff(spec)), Sof(0xC0, width, height)});
 }
 
 // A thumbnail's frame.
@@ -240,6 +292,7 @@ TEST_F(MetadataConsistency, GpsTimeMustLieWithinTheZonesOfTheCapture) {
         {"a fix two days after the capture", "2019:09:28", 16, "", 3},
         {"the zone named and met", "2019:09:26", 14, "+02:00", 5},
         {"the zone named and missed by three hours", "2019:09:26", 17, "+02:00", 3},
+        {"a stamp that is no time of day", "2019:09:26", 4000000000, "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +450,45 @@ TEST_F(MetadataConsistency, EditsOfCameraPicturesAreCaught) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(std::filesystem::exists(c.path));
         EXPECT_EQ(DecidedStatus(RunPath(c.path, c.check)), c.status);
+    }
+}
+
+// The camera writes its name, the capture time, the size and the orientation into the EXIF of the
+// large thumbnail it stores after the picture; an editor that rewrites the picture's EXIF leaves them.
+TEST_F(MetadataConsistency, TheMpfImagesRepeatWhatThePictureRecords) {
+    auto withImage = [](std::vector<IfdEntry> ifd0, std::vector<IfdEntry> exif, uint16_t width,
+                        uint16_t height) {
+        File f{{Ascii(0x0110, "DMC-LX7"), Short(0x0112, {1}), DateTimeEntry(kShot)},
+               {Original(kShot), Digitized(kShot)}};
+        f.make = "Panasonic";
+        f.mpfImage = MpfImage(std::move(ifd0), std::move(exif), width, height);
+        return f;
+    };
+    const std::vector<IfdEntry> camera = {Ascii(0x010F, "Panasonic"), Ascii(0x0110, "DMC-LX7"),
+                                          Short(0x0112, {1})};
+    const std::vector<IfdEntry> exif = {Original(kShot), PixelX(1920), PixelY(1440)};
+    struct Case {
+        const char* name;
+        File file;
+        FurtherCheckFunction check;
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"the camera's name", withImage(camera, exif, 1920, 1440), CameraIdentityCheck, 5},
+        {"the capture time", withImage(camera, exif, 1920, 1440), MetadataDatesCheck, 5},
+        {"the size and orientation", withImage(camera, exif, 1920, 1440), MetadataSizesCheck, 5},
+        {"another model",
+         withImage({Ascii(0x010F, "Panasonic"), Ascii(0x0110, "DMC-FZ20")}, exif, 1920, 1440),
+         CameraIdentityCheck, 2},
+        {"the picture's capture time moved, the image's kept",
+         withImage(camera, {Original(kHourLater)}, 1920, 1440), MetadataDatesCheck, 2},
+        {"a size of another shape than its frame", withImage(camera, exif, 1920, 1080), MetadataSizesCheck,
+         2},
+        {"another orientation", withImage({Short(0x0112, {6})}, exif, 1920, 1440), MetadataSizesCheck, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecidedStatus(Run(c.file, c.check)), c.status);
     }
 }
 

@@ -156,6 +156,8 @@ std::optional<DatePlace> GpsPlace(const IExifCodec& codec) {
         if (denominator == 0) return std::nullopt;
         parts[i] = static_cast<double>(ValueElement(time, 2 * i, true)) / static_cast<double>(denominator);
     }
+    // A time of day, or nothing to compare.
+    if (parts[0] >= 24 || parts[1] >= 60 || parts[2] >= 61) return std::nullopt;
     char text[64];
     std::snprintf(text, sizeof text, "%s %02d:%02d:%02dZ", date.c_str(), static_cast<int>(parts[0]),
                   static_cast<int>(parts[1]), static_cast<int>(std::floor(parts[2])));
