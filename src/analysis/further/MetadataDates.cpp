@@ -37,6 +37,8 @@ constexpr int64_t kQuarterHourSeconds = 900;
 // A phone keeps its last fix for hours, not for weeks.
 constexpr int64_t kStaleFixSeconds = 7 * 24 * 3600;
 
+constexpr uint32_t kTagSubSecTimeOriginal = 0x9291;
+constexpr uint32_t kTagSubSecTimeDigitized = 0x9292;
 constexpr uint32_t kTagOffsetTimeOriginal = 0x9011;
 constexpr uint32_t kTagOffsetTimeDigitized = 0x9012;
 constexpr uint32_t kTagPentaxDate = 0x0006; // year (big-endian), month, day
@@ -190,6 +192,21 @@ void JudgeGpsTime(cDateJudge& judge, const IExifCodec& codec, const DatePlace& o
     judge.Add(std::move(finding.With("zoneKnown", zone.has_value()).With("secondsBeyondZones", beyond)));
 }
 
+// The fractions of a second of the capture and the digitizing: a camera takes both from one clock
+// reading; a tool that rewrites one writes the other its own way, if at all.
+void JudgeSubSeconds(cDateJudge& judge, const IExifCodec& codec) {
+    const std::string original = TrimmedTagText(codec, kTagSubSecTimeOriginal, kIfdExif);
+    const std::string digitized = TrimmedTagText(codec, kTagSubSecTimeDigitized, kIfdExif);
+    if (original.empty() || digitized.empty()) return;
+    judge.Compared();
+    if (original == digitized) return;
+    judge.Add(StatusFinding("further.dates.subseconds-differ", kStatusUncertain)
+                  .With("value", original)
+                  .With("readFrom", "Exif SubSecTimeOriginal")
+                  .With("against", digitized)
+                  .With("againstFrom", "Exif SubSecTimeDigitized"));
+}
+
 // The zones EXIF names for the capture and the digitizing, and the one XMP's copy names.
 void JudgeZones(cDateJudge& judge, const IExifCodec& codec, const std::optional<DatePlace>& xmpOriginal) {
     const std::string original = TrimmedTagText(codec, kTagOffsetTimeOriginal, kIfdExif);
@@ -276,6 +293,7 @@ Findings MetadataDatesCheck(const FurtherContext& context) {
     JudgeExifTimes(judge, *original, digitized, fileTime);
     JudgeCopies(judge, context, *original, digitized, fileTime, xmpOriginal);
     JudgeGpsTime(judge, codec, *original);
+    JudgeSubSeconds(judge, codec);
     JudgeZones(judge, codec, xmpOriginal);
     return judge.Row();
 }

@@ -39,6 +39,8 @@ inline constexpr std::array kMetadataCheckSentences = std::to_array<EvidenceSent
      "{readFrom} reads {value}, {secondsBeyondZones} seconds before any time zone allows for the capture "
      "time {against} in {againstFrom} (zone named: {zoneKnown}): weeks older than a phone keeps a fix."},
     {"further.dates.zone-differs", "{readFrom} names the zone of {value}, {againstFrom} {against}."},
+    {"further.dates.subseconds-differ",
+     "{readFrom} reads {value} against {against} in {againstFrom}: one clock reading gives a camera both."},
     {"further.size.agree",
      "The sizes and orientations the file records agree in the {placesCompared} places compared."},
     {"further.size.turned", "{readFrom} records {recordedWidth} x {recordedHeight} against {width} x "
