@@ -1,4 +1,5 @@
 #include "analysis/Evidence.h"
+#include "analysis/further/MetadataSentences.h"
 
 #include "base/Text.h"
 
@@ -295,6 +296,7 @@ const std::vector<EvidenceSentence>& AllSentences() {
     static const std::vector<EvidenceSentence> all = [] {
         std::vector<EvidenceSentence> sentences(kCheckSentences.begin(), kCheckSentences.end());
         sentences.insert(sentences.end(), kCodecSentences.begin(), kCodecSentences.end());
+        sentences.insert(sentences.end(), kMetadataCheckSentences.begin(), kMetadataCheckSentences.end());
         return sentences;
     }();
     return all;

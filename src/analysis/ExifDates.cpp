@@ -139,4 +139,9 @@ int64_t UnixTimeOfLocalDate(const DateTime& local) {
     return static_cast<int64_t>(utc) + static_cast<int64_t>(std::nearbyint(local.second - whole));
 }
 
+int64_t WallClockSeconds(const DateTime& clock) {
+    return (DaysFromCivil(clock.year, clock.month, clock.day) * 24 + clock.hour) * 3600 + clock.minute * 60 +
+           static_cast<int64_t>(std::floor(clock.second));
+}
+
 } // namespace pellvane

@@ -36,4 +36,8 @@ int64_t HourDifference(const DateTime& a, const DateTime& b);
 // whole second.
 int64_t UnixTimeOfLocalDate(const DateTime& local);
 
+// Seconds from 1970-01-01 00:00:00 to `clock` when both are read on the same wall clock, whatever
+// its zone: for comparing date-times written in one zone, or one moment written in two.
+int64_t WallClockSeconds(const DateTime& clock);
+
 } // namespace pellvane
