@@ -12,17 +12,17 @@ constexpr int64_t kCoseAlgorithm = 1;
 constexpr int64_t kCoseX5chain = 33;
 constexpr uint64_t kCoseSign1Tag = 18;
 
-// Sig_structure = ["Signature1", body_protected, external_aad, payload] (RFC 9052 section 4.4).
+// Sig_structure (RFC 9052 section 4.4) of a signature: [context, body_protected, external_aad,
+// payload]; a countersignature's adds its own (empty) protected header after the body's.
 std::vector<uint8_t> SigStructure(std::string_view context, std::span<const uint8_t> protectedBytes,
-                                  std::span<const uint8_t> payload, std::span<const uint8_t> extra = {}) {
+                                  std::span<const uint8_t> payload, bool countersignature = false) {
     std::vector<uint8_t> out;
-    AppendCborHead(out, 4, extra.empty() ? 4 : 5);
+    AppendCborHead(out, 4, countersignature ? 5 : 4);
     AppendCborText(out, context);
     AppendCborBytes(out, protectedBytes);
-    if (!extra.empty()) AppendCborBytes(out, {});
+    if (countersignature) AppendCborBytes(out, {});
     AppendCborBytes(out, {});
     AppendCborBytes(out, payload);
-    if (!extra.empty()) out.insert(out.end(), extra.begin(), extra.end());
     return out;
 }
 
@@ -111,13 +111,27 @@ std::time_t cStoreVerifier::CheckTimeStamp(ManifestRun& run, const CborItem& unp
     if (!tokens || tokens->kind != CborItem::Kind::Array || tokens->items.empty()) return clock_;
     const CborItem* value = tokens->items.front().Find("val");
     if (!value || !value->IsBytes()) return clock_;
-    // v1 stamps the countersignature structure over the claim; v2 stamps the signature itself.
-    std::vector<uint8_t> signatureBytes;
-    AppendCborBytes(signatureBytes, signature);
-    const std::vector<uint8_t> stamped =
-        v2 ? SigStructure("CounterSignature", protectedBytes, payload, signatureBytes)
-           : SigStructure("CounterSignature", protectedBytes, payload);
-    const TimeStampCheck check = provenance::CheckTimeStamp(value->Data(), stamped, trust_);
+    // A v1 time-stamp countersigns the claim; a v2 one the signature, which writers pass either as
+    // its bytes or as their CBOR encoding, with or without the countersigner's own (empty) protected
+    // header. Every candidate binds the token to this very claim or signature.
+    std::vector<std::vector<uint8_t>> candidates;
+    if (v2) {
+        std::vector<uint8_t> encodedSignature;
+        AppendCborBytes(encodedSignature, signature);
+        for (bool countersignature : {false, true}) {
+            candidates.push_back(
+                SigStructure("CounterSignature", protectedBytes, signature, countersignature));
+            candidates.push_back(
+                SigStructure("CounterSignature", protectedBytes, encodedSignature, countersignature));
+        }
+    } else {
+        candidates.push_back(SigStructure("CounterSignature", protectedBytes, payload));
+    }
+    TimeStampCheck check;
+    for (const auto& stamped : candidates) {
+        check = provenance::CheckTimeStamp(value->Data(), stamped, trust_);
+        if (check.imprintMatches) break;
+    }
     if (!check.parsed || !check.imprintMatches || !check.signatureValid) {
         Add(run, "timeStamp.mismatch", StatusKind::Informational,
             "The time-stamp does not match the signature.", url);
