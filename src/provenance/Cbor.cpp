@@ -112,7 +112,7 @@ class cDecoder {
         }
         const uint64_t children = major == 5 ? value * 2 : major == 6 ? 1 : value;
         // Every item takes at least one byte: a count beyond the bytes left is malformed.
-        if (value > static_cast<uint64_t>(reader_.Size() - offset) ||
+        if ((major != 6 && value > static_cast<uint64_t>(reader_.Size() - offset)) ||
             children > static_cast<uint64_t>(reader_.Size()))
             return Fail(CborError::Malformed), false;
         item.items.reserve(static_cast<size_t>(children));

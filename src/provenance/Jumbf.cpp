@@ -64,6 +64,33 @@ bool IsC2paStart(std::span<const uint8_t> box) {
            reader.ByteOrZero(labelAt + 4) == 0;
 }
 
+// Joins the segments of one box instance: sequence numbers from 1 without gaps, each part after
+// the first without the box header it repeats. On a fault the bytes joined so far stay, for the
+// caller to tell whether they began a C2PA store.
+ManifestStoreBytes Join(const StoreParts& parts, const JumbfLimits& limits) {
+    ManifestStoreBytes store;
+    store.segments = parts.segments;
+    store.segmentCount = static_cast<int64_t>(parts.segments.size());
+    int64_t total = 0;
+    uint32_t expected = 1;
+    for (const auto& [sequence, box] : parts.parts) {
+        if (sequence != expected++) {
+            store.error = StoreError::Malformed;
+            return store;
+        }
+        const auto part =
+            sequence == 1 ? box : box.subspan(std::min<size_t>(box.size(), parts.repeatedHeader));
+        total += static_cast<int64_t>(part.size());
+        if (total > limits.maxStoreBytes) {
+            store.error = StoreError::TooLarge;
+            return store;
+        }
+        store.bytes.insert(store.bytes.end(), part.begin(), part.end());
+    }
+    store.error = parts.duplicate ? StoreError::Malformed : StoreError::None;
+    return store;
+}
+
 } // namespace
 
 ManifestStoreBytes ReassembleManifestStore(std::span<const uint8_t> file, const JumbfLimits& limits) {
@@ -97,24 +124,11 @@ ManifestStoreBytes ReassembleManifestStore(std::span<const uint8_t> file, const 
         }
         offset += 2 + *length;
     }
-    for (auto& [instance, parts] : instances) {
-        auto first = parts.parts.find(1);
-        if (first == parts.parts.end() || !IsC2paStart(first->second)) continue;
-        store.segments = parts.segments;
-        store.segmentCount = static_cast<int64_t>(parts.segments.size());
-        int64_t total = 0;
-        uint32_t expected = 1;
-        for (const auto& [sequence, box] : parts.parts) {
-            if (sequence != expected++ || parts.duplicate) return store.error = StoreError::Malformed, store;
-            const auto part =
-                sequence == 1 ? box : box.subspan(std::min<size_t>(box.size(), parts.repeatedHeader));
-            total += static_cast<int64_t>(part.size());
-            if (total > limits.maxStoreBytes)
-                return store.bytes.clear(), store.error = StoreError::TooLarge, store;
-            store.bytes.insert(store.bytes.end(), part.begin(), part.end());
-        }
-        store.error = StoreError::None;
-        return store;
+    for (const auto& [instance, parts] : instances) {
+        ManifestStoreBytes joined = Join(parts, limits);
+        const bool c2pa = !joined.bytes.empty() && IsC2paStart(joined.bytes);
+        if (joined.error != StoreError::None) joined.bytes.clear();
+        if (c2pa) return joined;
     }
     return store;
 }
