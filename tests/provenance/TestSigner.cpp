@@ -1,0 +1,151 @@
+#include "provenance/TestSigner.h"
+
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace pellvane::provenance::testing {
+
+namespace {
+
+EVP_PKEY* MakeKey(KeyKind kind) {
+    switch (kind) {
+    case KeyKind::Ec:
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    case KeyKind::Rsa:
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048));
+    case KeyKind::Ed25519:
+        return EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    }
+    return nullptr;
+}
+
+void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+X509* MakeCertificate(const char* name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
+                      std::time_t notBefore, std::time_t notAfter, bool ca, long serial) {
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+    X509_NAME* subject = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Pellvane tests"), -1, -1, 0);
+    X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : subject);
+    ASN1_TIME_set(X509_getm_notBefore(cert), notBefore);
+    ASN1_TIME_set(X509_getm_notAfter(cert), notAfter);
+    X509_set_pubkey(cert, key);
+    X509* issuing = issuer ? issuer : cert;
+    AddExtension(cert, issuing, NID_basic_constraints, ca ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    AddExtension(cert, issuing, NID_key_usage,
+                 ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+    AddExtension(cert, issuing, NID_subject_key_identifier, "hash");
+    if (!ca) AddExtension(cert, issuing, NID_ext_key_usage, "1.3.6.1.5.5.7.3.36");
+    const bool edwards = EVP_PKEY_get_base_id(issuerKey) == EVP_PKEY_ED25519;
+    X509_sign(cert, issuerKey, edwards ? nullptr : EVP_sha256());
+    return cert;
+}
+
+Bytes Der(X509* cert) {
+    const int length = i2d_X509(cert, nullptr);
+    Bytes der(static_cast<size_t>(length));
+    unsigned char* out = der.data();
+    i2d_X509(cert, &out);
+    return der;
+}
+
+// OpenSSL's DER ECDSA signature as COSE's r||s, each 32 bytes.
+Bytes EcdsaToRaw(const Bytes& der) {
+    const unsigned char* in = der.data();
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(der.size()));
+    Bytes raw(64);
+    BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32);
+    BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32);
+    ECDSA_SIG_free(sig);
+    return raw;
+}
+
+} // namespace
+
+struct cTestSigner::Keys {
+    EVP_PKEY* rootKey = nullptr;
+    X509* root = nullptr;
+    EVP_PKEY* signerKey = nullptr;
+    X509* signer = nullptr;
+    ~Keys() {
+        X509_free(signer);
+        EVP_PKEY_free(signerKey);
+        X509_free(root);
+        EVP_PKEY_free(rootKey);
+    }
+};
+
+cTestSigner::cTestSigner(const SignerOptions& options) : keys_(std::make_unique<Keys>()), options_(options) {
+    keys_->rootKey = MakeKey(KeyKind::Ec);
+    keys_->root = MakeCertificate("Pellvane test root", keys_->rootKey, nullptr, keys_->rootKey, 1600000000,
+                                  2000000000, true, 1);
+    keys_->signerKey = MakeKey(options.key);
+    keys_->signer = MakeCertificate("Pellvane test signer", keys_->signerKey, keys_->root, keys_->rootKey,
+                                    options.notBefore, options.notAfter, options.signerIsCa, 2);
+    if (!keys_->root || !keys_->signer) throw std::runtime_error("test certificates not made");
+}
+
+cTestSigner::~cTestSigner() = default;
+
+Bytes cTestSigner::Sign(const Bytes& claim) const {
+    const int algorithm = options_.key == KeyKind::Ec ? -7 : options_.key == KeyKind::Rsa ? -37 : -8;
+    Bytes header;
+    AppendCborHead(header, 5, options_.withX5chain ? 2 : 1);
+    AppendCborHead(header, 0, 1);
+    AppendCborHead(header, 1, static_cast<uint64_t>(-1 - algorithm));
+    if (options_.withX5chain) {
+        AppendCborHead(header, 0, 33);
+        const Bytes chain = CborArray({CborBytes(Der(keys_->signer)), CborBytes(Der(keys_->root))});
+        header.insert(header.end(), chain.begin(), chain.end());
+    }
+    const Bytes toBeSigned =
+        CborArray({CborText("Signature1"), CborBytes(header), CborBytes({}), CborBytes(claim)});
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* keyContext = nullptr;
+    const EVP_MD* digest = options_.key == KeyKind::Ed25519 ? nullptr : EVP_sha256();
+    EVP_DigestSignInit(context, &keyContext, digest, nullptr, keys_->signerKey);
+    if (options_.key == KeyKind::Rsa) {
+        EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING);
+        EVP_PKEY_CTX_set_rsa_pss_saltlen(keyContext, RSA_PSS_SALTLEN_DIGEST);
+    }
+    size_t length = 0;
+    EVP_DigestSign(context, nullptr, &length, toBeSigned.data(), toBeSigned.size());
+    Bytes signature(length);
+    EVP_DigestSign(context, signature.data(), &length, toBeSigned.data(), toBeSigned.size());
+    signature.resize(length);
+    EVP_MD_CTX_free(context);
+    if (options_.key == KeyKind::Ec) signature = EcdsaToRaw(signature);
+    Bytes sign1{0xD2};
+    const Bytes body = CborArray({CborBytes(header), {0xA0}, {0xF6}, CborBytes(signature)});
+    sign1.insert(sign1.end(), body.begin(), body.end());
+    return sign1;
+}
+
+std::string cTestSigner::WriteRoot(const std::filesystem::path& folder) const {
+    const std::string path = (folder / "root.pem").string();
+    FILE* file = std::fopen(path.c_str(), "w");
+    PEM_write_X509(file, keys_->root);
+    std::fclose(file);
+    return path;
+}
+
+} // namespace pellvane::provenance::testing

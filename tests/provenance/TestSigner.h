@@ -1,0 +1,42 @@
+#pragma once
+// A certificate authority and claim signer made with OpenSSL for one test: a root, a signing
+// certificate under it and COSE_Sign1 signatures (ES256, PS256, Ed25519) over a claim.
+
+#include "provenance/StoreBuilder.h"
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pellvane::provenance::testing {
+
+enum class KeyKind { Ec, Rsa, Ed25519 };
+
+struct SignerOptions {
+    KeyKind key = KeyKind::Ec;
+    std::time_t notBefore = 1700000000; // 2023-11-14
+    std::time_t notAfter = 1900000000;  // 2030-03-17
+    bool signerIsCa = false;
+    bool withX5chain = true;
+};
+
+class cTestSigner {
+  public:
+    explicit cTestSigner(const SignerOptions& options = {});
+    ~cTestSigner();
+    cTestSigner(const cTestSigner&) = delete;
+    cTestSigner& operator=(const cTestSigner&) = delete;
+
+    // The COSE_Sign1 (tag 18) of a claim, the certificates in the protected header.
+    Bytes Sign(const Bytes& claim) const;
+    // Writes the root as PEM and returns the path.
+    std::string WriteRoot(const std::filesystem::path& folder) const;
+
+  private:
+    struct Keys;
+    std::unique_ptr<Keys> keys_;
+    SignerOptions options_;
+};
+
+} // namespace pellvane::provenance::testing
