@@ -5,6 +5,7 @@
 #include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/ocsp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
 #include <openssl/rsa.h>
@@ -402,6 +403,68 @@ TimeStampCheck CheckTimeStamp(std::span<const uint8_t> bytes, std::span<const ui
                                  TokenChains(token.get(), trust.anchors.get(), check.time));
     check.trustListGiven = trust.hasTimeStampAnchors;
     ERR_clear_error();
+    return check;
+}
+
+namespace {
+
+using OcspResponsePtr = std::unique_ptr<OCSP_RESPONSE, Deleter<OCSP_RESPONSE, OCSP_RESPONSE_free>>;
+using OcspBasicPtr = std::unique_ptr<OCSP_BASICRESP, Deleter<OCSP_BASICRESP, OCSP_BASICRESP_free>>;
+using OcspIdPtr = std::unique_ptr<OCSP_CERTID, Deleter<OCSP_CERTID, OCSP_CERTID_free>>;
+
+bool Before(const ASN1_TIME* time, std::time_t at) {
+    std::time_t moment = at;
+    return time && X509_cmp_time(time, &moment) < 0;
+}
+
+// The response's signature by the issuer, or by a responder certificate the issuer signed.
+bool SignedByIssuer(OCSP_BASICRESP* basic, X509* issuer, std::time_t at) {
+    X509StorePtr store(X509_STORE_new());
+    if (!store || X509_STORE_add_cert(store.get(), issuer) != 1) return false;
+    X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), at);
+    X509_VERIFY_PARAM_set_flags(X509_STORE_get0_param(store.get()), X509_V_FLAG_PARTIAL_CHAIN);
+    CertStackPtr issuers(sk_X509_new_null());
+    sk_X509_push(issuers.get(), issuer);
+    return OCSP_basic_verify(basic, issuers.get(), store.get(), OCSP_TRUSTOTHER) == 1 ||
+           OCSP_basic_verify(basic, issuers.get(), store.get(), 0) == 1;
+}
+
+} // namespace
+
+RevocationCheck CheckStapledOcsp(std::span<const uint8_t> bytes, const std::vector<X509Ptr>& chain,
+                                 std::time_t validationTime) {
+    RevocationCheck check;
+    const unsigned char* in = bytes.data();
+    OcspResponsePtr response(d2i_OCSP_RESPONSE(nullptr, &in, static_cast<long>(bytes.size())));
+    if (chain.size() < 2) return check.detail = "no issuer certificate to check it with", check;
+    if (!response || OCSP_response_status(response.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL)
+        return check.detail = "the response does not decode or reports no success", check;
+    OcspBasicPtr basic(OCSP_response_get1_basic(response.get()));
+    X509* signer = chain[0].get();
+    X509* issuer = chain[1].get();
+    if (!basic || !SignedByIssuer(basic.get(), issuer, validationTime)) {
+        ERR_clear_error();
+        return check.detail = "the response is not signed by the certificate's issuer", check;
+    }
+    OcspIdPtr id(OCSP_cert_to_id(EVP_sha1(), signer, issuer));
+    int status = 0, reason = 0;
+    ASN1_GENERALIZEDTIME *revoked = nullptr, *thisUpdate = nullptr, *nextUpdate = nullptr;
+    if (!id || OCSP_resp_find_status(basic.get(), id.get(), &status, &reason, &revoked, &thisUpdate,
+                                     &nextUpdate) != 1)
+        return check.detail = "the response says nothing about the signing certificate", check;
+    if (status == V_OCSP_CERTSTATUS_REVOKED && Before(revoked, validationTime + 1)) {
+        check.state = Revocation::Revoked;
+        check.detail = "revoked at " + AsnTimeText(revoked);
+    } else if (status == V_OCSP_CERTSTATUS_UNKNOWN) {
+        check.state = Revocation::Unknown;
+        check.detail = "the responder does not know the certificate";
+    } else if (!Before(thisUpdate, validationTime + 1) ||
+               (nextUpdate && Before(nextUpdate, validationTime))) {
+        check.detail = "the response was not current at the validation time";
+    } else {
+        check.state = Revocation::Good;
+        check.detail = "not revoked";
+    }
     return check;
 }
 

@@ -77,4 +77,14 @@ struct TimeStampCheck {
 TimeStampCheck CheckTimeStamp(std::span<const uint8_t> token, std::span<const uint8_t> stampedData,
                               const TrustMaterial& trust);
 
+enum class Revocation { Good, Revoked, Unknown, Unusable };
+struct RevocationCheck {
+    Revocation state = Revocation::Unusable;
+    std::string detail;
+};
+// A stapled OCSP response (RFC 6960) about the signing certificate, signed by its issuer or by a
+// responder the issuer delegated to, judged at the validation time. Nothing is fetched.
+RevocationCheck CheckStapledOcsp(std::span<const uint8_t> response, const std::vector<X509Ptr>& chain,
+                                 std::time_t validationTime);
+
 } // namespace pellvane::provenance

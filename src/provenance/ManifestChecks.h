@@ -52,6 +52,7 @@ class cStoreVerifier {
                                std::span<const uint8_t> protectedBytes, std::span<const uint8_t> payload,
                                std::span<const uint8_t> signature);
     void CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime);
+    void CheckRevocation(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime);
     void CheckAssertions(ManifestRun& run, const CborItem& claim);
     void CheckDataHash(ManifestRun& run, const JumbfBox& assertion, const std::string& url);
     void CheckIngredients(ManifestRun& run, ContentCredentials& result);
@@ -72,7 +73,8 @@ class cStoreVerifier {
     std::time_t clock_;
     Findings& cuts_;
     std::set<std::string> visited_;
-    std::time_t validationTime_ = 0; // of the active manifest's signer
+    std::time_t validationTime_ = 0;        // of the active manifest's signer
+    const CborItem* stapledOcsp_ = nullptr; // its "rVals" header, while its signature is checked
 };
 
 } // namespace pellvane::provenance

@@ -96,7 +96,9 @@ void cStoreVerifier::CheckSignature(ManifestRun& run, const CborItem& claim) {
         Add(run, "claimSignature.mismatch", StatusKind::Failure, "The claim signature does not verify.", url);
     const std::time_t validationTime =
         CheckTimeStamp(run, unprotectedHeader, protectedBytes, payload, signature);
+    stapledOcsp_ = unprotectedHeader.Find("rVals");
     CheckSigner(run, chain, validationTime);
+    stapledOcsp_ = nullptr;
     (void)claim;
 }
 
@@ -174,8 +176,36 @@ void cStoreVerifier::CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& c
     else
         Add(run, "claimSignature.insideValidity", StatusKind::Success, "The signing certificate was valid.",
             url);
-    Add(run, "signingCredential.ocsp.skipped", StatusKind::Informational,
-        "Revocation was not checked: this verifier never uses the network.", url);
+    CheckRevocation(run, chain, validationTime);
+}
+
+// Revocation from the responses stapled in the signature ("rVals"); the responders named in the
+// certificates are never asked.
+void cStoreVerifier::CheckRevocation(ManifestRun& run, const std::vector<X509Ptr>& chain,
+                                     std::time_t validationTime) {
+    const std::string url = Url(run, "c2pa.signature");
+    const CborItem* responses = stapledOcsp_ ? stapledOcsp_->Find("ocspVals") : nullptr;
+    if (!responses || responses->kind != CborItem::Kind::Array || responses->items.empty() ||
+        !responses->items.front().IsBytes())
+        return Add(
+            run, "signingCredential.ocsp.skipped", StatusKind::Informational,
+            "Revocation was not checked: no response is stapled and this verifier never uses the network.",
+            url);
+    const RevocationCheck check = CheckStapledOcsp(responses->items.front().Data(), chain, validationTime);
+    switch (check.state) {
+    case Revocation::Good:
+        return Add(run, "signingCredential.ocsp.notRevoked", StatusKind::Success,
+                   "The stapled OCSP response: " + check.detail, url);
+    case Revocation::Revoked:
+        return Add(run, "signingCredential.ocsp.revoked", StatusKind::Failure,
+                   "The stapled OCSP response: " + check.detail, url);
+    case Revocation::Unknown:
+        return Add(run, "signingCredential.ocsp.unknown", StatusKind::Informational,
+                   "The stapled OCSP response: " + check.detail, url);
+    case Revocation::Unusable:
+        return Add(run, "signingCredential.ocsp.inaccessible", StatusKind::Informational,
+                   "The stapled OCSP response is unusable: " + check.detail, url);
+    }
 }
 
 } // namespace pellvane::provenance

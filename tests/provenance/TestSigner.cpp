@@ -3,6 +3,7 @@
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/ocsp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
@@ -79,6 +80,30 @@ Bytes EcdsaToRaw(const Bytes& der) {
     return raw;
 }
 
+Bytes OcspResponse(X509* signer, X509* issuer, EVP_PKEY* issuerKey, bool revoked, std::time_t revokedAt) {
+    OCSP_CERTID* id = OCSP_cert_to_id(EVP_sha1(), signer, issuer);
+    OCSP_BASICRESP* basic = OCSP_BASICRESP_new();
+    ASN1_TIME* thisUpdate = ASN1_TIME_set(nullptr, 1780000000);
+    ASN1_TIME* nextUpdate = ASN1_TIME_set(nullptr, 1900000000);
+    ASN1_TIME* revocation = ASN1_TIME_set(nullptr, revokedAt);
+    OCSP_basic_add1_status(basic, id, revoked ? V_OCSP_CERTSTATUS_REVOKED : V_OCSP_CERTSTATUS_GOOD,
+                           OCSP_REVOKED_STATUS_KEYCOMPROMISE, revoked ? revocation : nullptr, thisUpdate,
+                           nextUpdate);
+    OCSP_basic_sign(basic, issuer, issuerKey, EVP_sha256(), nullptr, OCSP_NOCERTS);
+    OCSP_RESPONSE* response = OCSP_response_create(OCSP_RESPONSE_STATUS_SUCCESSFUL, basic);
+    const int length = i2d_OCSP_RESPONSE(response, nullptr);
+    Bytes der(static_cast<size_t>(length));
+    unsigned char* out = der.data();
+    i2d_OCSP_RESPONSE(response, &out);
+    OCSP_RESPONSE_free(response);
+    OCSP_BASICRESP_free(basic);
+    OCSP_CERTID_free(id);
+    ASN1_TIME_free(thisUpdate);
+    ASN1_TIME_free(nextUpdate);
+    ASN1_TIME_free(revocation);
+    return der;
+}
+
 } // namespace
 
 struct cTestSigner::Keys {
@@ -86,6 +111,7 @@ struct cTestSigner::Keys {
     X509* root = nullptr;
     EVP_PKEY* signerKey = nullptr;
     X509* signer = nullptr;
+    Bytes ocsp; // made once: its DER signature's length varies from one signing to the next
     ~Keys() {
         X509_free(signer);
         EVP_PKEY_free(signerKey);
@@ -102,6 +128,9 @@ cTestSigner::cTestSigner(const SignerOptions& options) : keys_(std::make_unique<
     keys_->signer = MakeCertificate("Pellvane test signer", keys_->signerKey, keys_->root, keys_->rootKey,
                                     options.notBefore, options.notAfter, options.signerIsCa, 2);
     if (!keys_->root || !keys_->signer) throw std::runtime_error("test certificates not made");
+    if (options.ocsp != Stapled::None)
+        keys_->ocsp = OcspResponse(keys_->signer, keys_->root, keys_->rootKey,
+                                   options.ocsp == Stapled::Revoked, options.revokedAt);
 }
 
 cTestSigner::~cTestSigner() = default;
@@ -135,7 +164,11 @@ Bytes cTestSigner::Sign(const Bytes& claim) const {
     EVP_MD_CTX_free(context);
     if (options_.key == KeyKind::Ec) signature = EcdsaToRaw(signature);
     Bytes sign1{0xD2};
-    const Bytes body = CborArray({CborBytes(header), {0xA0}, {0xF6}, CborBytes(signature)});
+    Bytes unprotectedHeader{0xA0};
+    if (options_.ocsp != Stapled::None)
+        unprotectedHeader =
+            CborMap({{"rVals", CborMap({{"ocspVals", CborArray({CborBytes(keys_->ocsp)})}})}});
+    const Bytes body = CborArray({CborBytes(header), unprotectedHeader, {0xF6}, CborBytes(signature)});
     sign1.insert(sign1.end(), body.begin(), body.end());
     return sign1;
 }

@@ -12,6 +12,7 @@
 namespace pellvane::provenance::testing {
 
 enum class KeyKind { Ec, Rsa, Ed25519 };
+enum class Stapled { None, Good, Revoked }; // an OCSP response from the root in "rVals"
 
 struct SignerOptions {
     KeyKind key = KeyKind::Ec;
@@ -19,6 +20,8 @@ struct SignerOptions {
     std::time_t notAfter = 1900000000;  // 2030-03-17
     bool signerIsCa = false;
     bool withX5chain = true;
+    Stapled ocsp = Stapled::None;
+    std::time_t revokedAt = 1750000000; // 2025-06-15
 };
 
 class cTestSigner {

@@ -143,6 +143,31 @@ TEST_F(SignedFiles, EachFaultGivesItsFailureCode) {
     }
 }
 
+TEST_F(SignedFiles, StapledOcspResponsesDecideRevocation) {
+    const struct {
+        const char* name;
+        SignerOptions options;
+        std::string code;
+        ValidationState state;
+    } cases[] = {
+        {"none stapled", SignerOptions{}, "signingCredential.ocsp.skipped", ValidationState::Trusted},
+        {"good", SignerOptions{.ocsp = Stapled::Good}, "signingCredential.ocsp.notRevoked",
+         ValidationState::Trusted},
+        {"revoked before the validation time", SignerOptions{.ocsp = Stapled::Revoked},
+         "signingCredential.ocsp.revoked", ValidationState::Invalid},
+        {"revoked after the validation time",
+         SignerOptions{.ocsp = Stapled::Revoked, .revokedAt = kValidationTime + 60},
+         "signingCredential.ocsp.notRevoked", ValidationState::Trusted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cTestSigner signer(c.options);
+        const auto credentials = VerifyContentCredentials(BuildJpeg(SignedBy(signer)), Anchored(signer));
+        EXPECT_TRUE(HasCode(credentials, c.code));
+        EXPECT_EQ(credentials.state, c.state);
+    }
+}
+
 TEST_F(SignedFiles, IngredientManifestsAreFollowedThroughTheirHash) {
     const cTestSigner signer;
     ManifestSpec parentSpec = SignedBy(signer);
