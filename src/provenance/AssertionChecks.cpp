@@ -3,6 +3,7 @@
 #include "provenance/ManifestChecks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace pellvane::provenance {
 
@@ -33,6 +34,11 @@ std::vector<const CborItem*> AssertionReferences(const CborItem& claim) {
 // box and content boxes.
 std::span<const uint8_t> HashedSpan(const JumbfBox& box) {
     return box.payload;
+}
+
+bool IsUpdateManifest(const JumbfBox& manifest) {
+    static constexpr std::array<uint8_t, 4> kUpdateType{'c', '2', 'u', 'm'};
+    return std::equal(kUpdateType.begin(), kUpdateType.end(), manifest.uuid.begin());
 }
 
 bool IsIngredient(std::string_view label) {
@@ -94,7 +100,8 @@ void cStoreVerifier::CheckAssertions(ManifestRun& run, const CborItem& claim) {
         if (StartsWith(box->label, "c2pa.thumbnail.claim"))
             ReadThumbnail(*box, run.manifest.thumbnail, run.manifest.thumbnailFormat);
     }
-    if (run.active && !hardBinding)
+    // An update manifest (JUMBF type "c2um") binds nothing of its own: its ingredient does.
+    if (run.active && !hardBinding && !IsUpdateManifest(*run.box))
         Add(run, "claim.hardBindings.missing", StatusKind::Failure, "The claim binds no bytes of the file.",
             Url(run, ""));
 }
@@ -191,6 +198,9 @@ void cStoreVerifier::CheckIngredients(ManifestRun& run, ContentCredentials& resu
         ingredient.relationship = TextOf(decoded->Find("relationship"));
         const CborItem* reference = decoded->Find("c2pa_manifest");
         if (!reference) reference = decoded->Find("activeManifest");
+        if (const CborItem* thumbnail = decoded->Find("thumbnail"))
+            if (const JumbfBox* thumbnailBox = Resolve(run, TextOf(thumbnail->Find("url"))))
+                ReadThumbnail(*thumbnailBox, ingredient.thumbnail, ingredient.thumbnailFormat);
         if (reference) CheckIngredientManifest(run, *reference, ingredient, result);
         run.manifest.ingredients.push_back(std::move(ingredient));
     }
@@ -238,8 +248,10 @@ void cStoreVerifier::CheckIngredientManifest(ManifestRun& run, const CborItem& r
             run.status.push_back(entry);
         }
     ingredient.state = ingredient.status.empty() ? ValidationState::Valid : ValidationState::Invalid;
-    ingredient.thumbnail = inner.manifest.thumbnail;
-    ingredient.thumbnailFormat = inner.manifest.thumbnailFormat;
+    if (ingredient.thumbnail.empty()) {
+        ingredient.thumbnail = inner.manifest.thumbnail;
+        ingredient.thumbnailFormat = inner.manifest.thumbnailFormat;
+    }
     result.manifests.push_back(std::move(inner.manifest));
 }
 

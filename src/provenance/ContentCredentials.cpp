@@ -4,6 +4,7 @@
 #include "provenance/Crypto.h"
 #include "provenance/Jumbf.h"
 #include "provenance/ManifestChecks.h"
+#include "provenance/RemoteManifest.h"
 
 #include <algorithm>
 #include <ctime>
@@ -54,6 +55,7 @@ ContentCredentials VerifyContentCredentials(std::span<const uint8_t> fileBytes,
     ContentCredentials result;
     const JumbfLimits limits = kProvenanceBudgets.jumbf;
     ManifestStoreBytes storeBytes = ReassembleManifestStore(fileBytes, limits);
+    result.remoteManifest = FindRemoteManifestUrl(fileBytes);
     if (storeBytes.error == StoreError::NotFound) return result;
     result.present = true;
     if (storeBytes.error != StoreError::None) {

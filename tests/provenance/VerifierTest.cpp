@@ -276,3 +276,21 @@ TEST(ManifestStructure, BudgetsCutTheVerificationWithTheirFigures) {
         EXPECT_EQ(credentials.state, ValidationState::Invalid);
     }
 }
+
+TEST(ManifestStructure, AManifestStoreNamedInXmpIsReportedAndNeverFetched) {
+    const std::string packet =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+        "<x:xmpmeta><rdf:Description dcterms:provenance=\"https://example.invalid/m.c2pa\"/>"
+        "</x:xmpmeta>";
+    const Bytes xmp =
+        Concat({{0xFF, 0xE1}, BigEndian(packet.size() + 2, 2), Bytes(packet.begin(), packet.end())});
+    const auto credentials = VerifyContentCredentials(JpegWith({xmp}), {});
+    EXPECT_FALSE(credentials.present);
+    EXPECT_EQ(credentials.remoteManifest, "https://example.invalid/m.c2pa");
+    EXPECT_EQ(VerifyContentCredentials(JpegWith({}), {}).remoteManifest, "");
+    std::string local = packet;
+    local.replace(local.find("https://example.invalid/m.c2pa"), 30, "self#jumbf=/c2pa/urn:c2pa:x/c2pa.claim");
+    const Bytes localXmp =
+        Concat({{0xFF, 0xE1}, BigEndian(local.size() + 2, 2), Bytes(local.begin(), local.end())});
+    EXPECT_EQ(VerifyContentCredentials(JpegWith({localXmp}), {}).remoteManifest, "");
+}
