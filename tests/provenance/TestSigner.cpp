@@ -6,6 +6,7 @@
 #include <openssl/ocsp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/ts.h>
 #include <openssl/x509v3.h>
 
 #include <cstdio>
@@ -37,7 +38,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 X509* MakeCertificate(const char* name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
-                      std::time_t notBefore, std::time_t notAfter, bool ca, long serial) {
+                      std::time_t notBefore, std::time_t notAfter, bool ca, long serial,
+                      const char* usage = "1.3.6.1.5.5.7.3.36") {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -55,7 +57,7 @@ X509* MakeCertificate(const char* name, EVP_PKEY* key, X509* issuer, EVP_PKEY* i
     AddExtension(cert, issuing, NID_key_usage,
                  ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     AddExtension(cert, issuing, NID_subject_key_identifier, "hash");
-    if (!ca) AddExtension(cert, issuing, NID_ext_key_usage, "1.3.6.1.5.5.7.3.36");
+    if (!ca) AddExtension(cert, issuing, NID_ext_key_usage, usage);
     const bool edwards = EVP_PKEY_get_base_id(issuerKey) == EVP_PKEY_ED25519;
     X509_sign(cert, issuerKey, edwards ? nullptr : EVP_sha256());
     return cert;
@@ -104,6 +106,62 @@ Bytes OcspResponse(X509* signer, X509* issuer, EVP_PKEY* issuerKey, bool revoked
     return der;
 }
 
+int FixedTime(TS_RESP_CTX*, void* data, long* seconds, long* microseconds) {
+    *seconds = static_cast<long>(*static_cast<std::time_t*>(data));
+    *microseconds = 0;
+    return 1;
+}
+
+// A TimeStampResp over the SHA-256 of `stamped`, at `time`.
+Bytes TimeStampResponse(const Bytes& stamped, X509* tsa, EVP_PKEY* tsaKey, std::time_t time) {
+    unsigned char digest[32];
+    EVP_Digest(stamped.data(), stamped.size(), digest, nullptr, EVP_sha256(), nullptr);
+    TS_REQ* request = TS_REQ_new();
+    TS_REQ_set_version(request, 1);
+    TS_MSG_IMPRINT* imprint = TS_MSG_IMPRINT_new();
+    X509_ALGOR* algorithm = X509_ALGOR_new();
+    X509_ALGOR_set0(algorithm, OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
+    TS_MSG_IMPRINT_set_algo(imprint, algorithm);
+    TS_MSG_IMPRINT_set_msg(imprint, digest, sizeof digest);
+    TS_REQ_set_msg_imprint(request, imprint);
+    TS_REQ_set_cert_req(request, 1);
+    BIO* requestBio = BIO_new(BIO_s_mem());
+    i2d_TS_REQ_bio(requestBio, request);
+    TS_RESP_CTX* context = TS_RESP_CTX_new();
+    TS_RESP_CTX_set_signer_cert(context, tsa);
+    TS_RESP_CTX_set_signer_key(context, tsaKey);
+    ASN1_OBJECT* policy = OBJ_txt2obj("1.2.3.4.1", 1);
+    TS_RESP_CTX_set_def_policy(context, policy);
+    TS_RESP_CTX_add_md(context, EVP_sha256());
+    TS_RESP_CTX_set_time_cb(context, FixedTime, &time);
+    TS_RESP* response = TS_RESP_create_response(context, requestBio);
+    const int length = response ? i2d_TS_RESP(response, nullptr) : 0;
+    Bytes der(static_cast<size_t>(std::max(length, 0)));
+    unsigned char* out = der.data();
+    if (response) i2d_TS_RESP(response, &out);
+    TS_RESP_free(response);
+    TS_RESP_CTX_free(context);
+    ASN1_OBJECT_free(policy);
+    BIO_free(requestBio);
+    X509_ALGOR_free(algorithm);
+    TS_MSG_IMPRINT_free(imprint);
+    TS_REQ_free(request);
+    return der;
+}
+
+// The token (a CMS ContentInfo) inside a TimeStampResp.
+Bytes TokenOf(const Bytes& response) {
+    const unsigned char* in = response.data();
+    TS_RESP* parsed = d2i_TS_RESP(nullptr, &in, static_cast<long>(response.size()));
+    PKCS7* token = parsed ? TS_RESP_get_token(parsed) : nullptr;
+    const int length = token ? i2d_PKCS7(token, nullptr) : 0;
+    Bytes der(static_cast<size_t>(std::max(length, 0)));
+    unsigned char* out = der.data();
+    if (token) i2d_PKCS7(token, &out);
+    TS_RESP_free(parsed);
+    return der;
+}
+
 } // namespace
 
 struct cTestSigner::Keys {
@@ -112,7 +170,15 @@ struct cTestSigner::Keys {
     EVP_PKEY* signerKey = nullptr;
     X509* signer = nullptr;
     Bytes ocsp; // made once: its DER signature's length varies from one signing to the next
+    EVP_PKEY* tsaRootKey = nullptr;
+    X509* tsaRoot = nullptr;
+    EVP_PKEY* tsaKey = nullptr;
+    X509* tsa = nullptr;
     ~Keys() {
+        X509_free(tsa);
+        EVP_PKEY_free(tsaKey);
+        X509_free(tsaRoot);
+        EVP_PKEY_free(tsaRootKey);
         X509_free(signer);
         EVP_PKEY_free(signerKey);
         X509_free(root);
@@ -128,6 +194,7 @@ cTestSigner::cTestSigner(const SignerOptions& options) : keys_(std::make_unique<
     keys_->signer = MakeCertificate("Pellvane test signer", keys_->signerKey, keys_->root, keys_->rootKey,
                                     options.notBefore, options.notAfter, options.signerIsCa, 2);
     if (!keys_->root || !keys_->signer) throw std::runtime_error("test certificates not made");
+    if (options.stamp != Stamp::None) MakeTimeStampAuthority();
     if (options.ocsp != Stapled::None)
         keys_->ocsp = OcspResponse(keys_->signer, keys_->root, keys_->rootKey,
                                    options.ocsp == Stapled::Revoked, options.revokedAt);
@@ -164,13 +231,45 @@ Bytes cTestSigner::Sign(const Bytes& claim) const {
     EVP_MD_CTX_free(context);
     if (options_.key == KeyKind::Ec) signature = EcdsaToRaw(signature);
     Bytes sign1{0xD2};
-    Bytes unprotectedHeader{0xA0};
+    std::vector<std::pair<std::string, Bytes>> unprotectedEntries;
+    if (options_.stamp != Stamp::None) {
+        // v1 stamps the claim, v2 the signature; both in the four-element countersignature structure.
+        const Bytes& stampedPayload = options_.claimVersion == 1 ? claim : signature;
+        Bytes stamped = CborArray(
+            {CborText("CounterSignature"), CborBytes(header), CborBytes({}), CborBytes(stampedPayload)});
+        if (options_.stamp == Stamp::OverOtherBytes) stamped.back() ^= 0x01;
+        const Bytes response = TimeStampResponse(stamped, keys_->tsa, keys_->tsaKey, options_.stampTime);
+        const Bytes value = options_.claimVersion == 1 ? response : TokenOf(response);
+        unprotectedEntries.emplace_back(
+            options_.claimVersion == 1 ? "sigTst" : "sigTst2",
+            CborMap({{"tstTokens", CborArray({CborMap({{"val", CborBytes(value)}})})}}));
+    }
     if (options_.ocsp != Stapled::None)
-        unprotectedHeader =
-            CborMap({{"rVals", CborMap({{"ocspVals", CborArray({CborBytes(keys_->ocsp)})}})}});
+        unprotectedEntries.emplace_back("rVals",
+                                        CborMap({{"ocspVals", CborArray({CborBytes(keys_->ocsp)})}}));
+    Bytes unprotectedHeader = CborMap(unprotectedEntries);
     const Bytes body = CborArray({CborBytes(header), unprotectedHeader, {0xF6}, CborBytes(signature)});
     sign1.insert(sign1.end(), body.begin(), body.end());
     return sign1;
+}
+
+// An RSA key for the authority: its signatures keep one length, so that the built file's size
+// settles.
+void cTestSigner::MakeTimeStampAuthority() {
+    keys_->tsaRootKey = MakeKey(KeyKind::Ec);
+    keys_->tsaRoot = MakeCertificate("Pellvane test TSA root", keys_->tsaRootKey, nullptr, keys_->tsaRootKey,
+                                     1600000000, 2000000000, true, 3);
+    keys_->tsaKey = MakeKey(KeyKind::Rsa);
+    keys_->tsa = MakeCertificate("Pellvane test TSA", keys_->tsaKey, keys_->tsaRoot, keys_->tsaRootKey,
+                                 1600000000, 2000000000, false, 4, "critical,timeStamping");
+}
+
+std::string cTestSigner::WriteTimeStampRoot(const std::filesystem::path& folder) const {
+    const std::string path = (folder / "tsa-root.pem").string();
+    FILE* file = std::fopen(path.c_str(), "w");
+    PEM_write_X509(file, keys_->tsaRoot);
+    std::fclose(file);
+    return path;
 }
 
 std::string cTestSigner::WriteRoot(const std::filesystem::path& folder) const {

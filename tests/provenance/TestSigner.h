@@ -13,6 +13,9 @@ namespace pellvane::provenance::testing {
 
 enum class KeyKind { Ec, Rsa, Ed25519 };
 enum class Stapled { None, Good, Revoked }; // an OCSP response from the root in "rVals"
+// An RFC 3161 time-stamp from a time-stamping authority under a root of its own: "sigTst" (a
+// TimeStampResp) for v1 claims, "sigTst2" (the token) for v2 ones.
+enum class Stamp { None, Matching, OverOtherBytes };
 
 struct SignerOptions {
     KeyKind key = KeyKind::Ec;
@@ -22,6 +25,9 @@ struct SignerOptions {
     bool withX5chain = true;
     Stapled ocsp = Stapled::None;
     std::time_t revokedAt = 1750000000; // 2025-06-15
+    Stamp stamp = Stamp::None;
+    std::time_t stampTime = 1750000000;
+    int claimVersion = 2; // which time-stamp header to write
 };
 
 class cTestSigner {
@@ -35,8 +41,10 @@ class cTestSigner {
     Bytes Sign(const Bytes& claim) const;
     // Writes the root as PEM and returns the path.
     std::string WriteRoot(const std::filesystem::path& folder) const;
+    std::string WriteTimeStampRoot(const std::filesystem::path& folder) const;
 
   private:
+    void MakeTimeStampAuthority();
     struct Keys;
     std::unique_ptr<Keys> keys_;
     SignerOptions options_;

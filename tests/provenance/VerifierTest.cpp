@@ -168,6 +168,61 @@ TEST_F(SignedFiles, StapledOcspResponsesDecideRevocation) {
     }
 }
 
+TEST_F(SignedFiles, ATrustedTimeStampDatesTheSignature) {
+    constexpr std::time_t kExpiry = 1760000000; // 2025-10-09, before the validation time
+    constexpr std::time_t kStamped = 1750000000;
+    enum class TsaList { OfTheAuthority, WithoutTheAuthority, None };
+    const struct {
+        const char* name;
+        Stamp stamp;
+        int claimVersion;
+        TsaList list;
+        std::vector<std::string> failures;
+        std::string stampCode;
+    } cases[] = {
+        {"v2 token from a listed authority",
+         Stamp::Matching,
+         2,
+         TsaList::OfTheAuthority,
+         {},
+         "timeStamp.trusted"},
+        {"v1 response from a listed authority",
+         Stamp::Matching,
+         1,
+         TsaList::OfTheAuthority,
+         {},
+         "timeStamp.trusted"},
+        {"an authority off the list",
+         Stamp::Matching,
+         2,
+         TsaList::WithoutTheAuthority,
+         {"signingCredential.expired"},
+         "timeStamp.untrusted"},
+        {"no list of authorities", Stamp::Matching, 2, TsaList::None, {}, "timeStamp.untrusted"},
+        {"a token over other bytes",
+         Stamp::OverOtherBytes,
+         2,
+         TsaList::OfTheAuthority,
+         {"signingCredential.expired"},
+         "timeStamp.mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cTestSigner signer(SignerOptions{
+            .notAfter = kExpiry, .stamp = c.stamp, .stampTime = kStamped, .claimVersion = c.claimVersion});
+        TrustSettings trust = Anchored(signer);
+        if (c.list == TsaList::OfTheAuthority)
+            trust.timeStampAnchorFiles = {signer.WriteTimeStampRoot(folder_.Path())};
+        if (c.list == TsaList::WithoutTheAuthority) trust.timeStampAnchorFiles = trust.anchorFiles;
+        const auto credentials = VerifyContentCredentials(BuildJpeg(SignedBy(signer, c.claimVersion)), trust);
+        EXPECT_EQ(FailureCodes(credentials), c.failures);
+        EXPECT_TRUE(HasCode(credentials, c.stampCode));
+        const bool dated = c.failures.empty();
+        EXPECT_EQ(credentials.trust.validationTime, dated ? "2025-06-15T15:06:40Z" : "2026-12-01T00:00:00Z");
+        EXPECT_EQ(credentials.manifests.front().timeStampTime.has_value(), dated);
+    }
+}
+
 TEST_F(SignedFiles, IngredientManifestsAreFollowedThroughTheirHash) {
     const cTestSigner signer;
     ManifestSpec parentSpec = SignedBy(signer);
