@@ -75,7 +75,7 @@ void cStoreVerifier::CheckAssertions(ManifestRun& run, const CborItem& claim) {
         if (IsIngredient(box->label)) run.assertions.emplace_back(box->label, box);
         std::string alg = TextOf(reference->Find("alg"));
         if (alg.empty()) alg = run.alg;
-        const auto digest = HashBytes(alg, HashedSpan(*box));
+        const auto digest = Digest(alg, HashedSpan(*box));
         if (!digest) {
             Add(run, "algorithm.unsupported", StatusKind::Failure, "Unknown hash algorithm " + alg, url);
             continue;
@@ -91,6 +91,10 @@ void cStoreVerifier::CheckAssertions(ManifestRun& run, const CborItem& claim) {
         const std::string base = BaseLabel(box->label);
         if (base == "c2pa.hash.data") {
             hardBinding = true;
+            if (run.active && ++dataHashes_ > kProvenanceBudgets.maxDataHashes) {
+                Cut("dataHashes", dataHashes_, kProvenanceBudgets.maxDataHashes);
+                return Add(run, "general.error", StatusKind::Failure, "Too many data hashes to verify.", url);
+            }
             if (run.active) CheckDataHash(run, *box, url);
         }
         hardBinding |= base == "c2pa.hash.bmff" || base == "c2pa.hash.bmff.v2" ||
@@ -228,7 +232,7 @@ void cStoreVerifier::CheckIngredientManifest(ManifestRun& run, const CborItem& r
     if (!claim) claim = manifest->Child("c2pa.claim");
     const JumbfBox* claimContent = claim ? claim->Content("cbor") : nullptr;
     const CborItem* hash = reference.Find("hash");
-    const auto digest = HashBytes(alg, claimContent ? claimContent->payload : HashedSpan(*manifest));
+    const auto digest = Digest(alg, claimContent ? claimContent->payload : HashedSpan(*manifest));
     if (!digest || !hash || !hash->IsBytes() || !SameBytes(*digest, hash->Data()))
         return fail("ingredient.manifest.mismatch", "The ingredient's manifest does not match its hash.");
     if (run.depth + 1 > kProvenanceBudgets.maxIngredientDepth) {

@@ -429,6 +429,10 @@ bool SignedByIssuer(OCSP_BASICRESP* basic, X509* issuer, std::time_t at) {
            OCSP_basic_verify(basic, issuers.get(), store.get(), 0) == 1;
 }
 
+RevocationCheck Unusable(std::string why) {
+    return {Revocation::Unusable, std::move(why)};
+}
+
 } // namespace
 
 RevocationCheck CheckStapledOcsp(std::span<const uint8_t> bytes, const std::vector<X509Ptr>& chain,
@@ -436,22 +440,22 @@ RevocationCheck CheckStapledOcsp(std::span<const uint8_t> bytes, const std::vect
     RevocationCheck check;
     const unsigned char* in = bytes.data();
     OcspResponsePtr response(d2i_OCSP_RESPONSE(nullptr, &in, static_cast<long>(bytes.size())));
-    if (chain.size() < 2) return check.detail = "no issuer certificate to check it with", check;
+    if (chain.size() < 2) return Unusable("no issuer certificate to check it with");
     if (!response || OCSP_response_status(response.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL)
-        return check.detail = "the response does not decode or reports no success", check;
+        return Unusable("the response does not decode or reports no success");
     OcspBasicPtr basic(OCSP_response_get1_basic(response.get()));
     X509* signer = chain[0].get();
     X509* issuer = chain[1].get();
     if (!basic || !SignedByIssuer(basic.get(), issuer, validationTime)) {
         ERR_clear_error();
-        return check.detail = "the response is not signed by the certificate's issuer", check;
+        return Unusable("the response is not signed by the certificate's issuer");
     }
     OcspIdPtr id(OCSP_cert_to_id(EVP_sha1(), signer, issuer));
     int status = 0, reason = 0;
     ASN1_GENERALIZEDTIME *revoked = nullptr, *thisUpdate = nullptr, *nextUpdate = nullptr;
     if (!id || OCSP_resp_find_status(basic.get(), id.get(), &status, &reason, &revoked, &thisUpdate,
                                      &nextUpdate) != 1)
-        return check.detail = "the response says nothing about the signing certificate", check;
+        return Unusable("the response says nothing about the signing certificate");
     if (status == V_OCSP_CERTSTATUS_REVOKED && Before(revoked, validationTime + 1)) {
         check.state = Revocation::Revoked;
         check.detail = "revoked at " + AsnTimeText(revoked);

@@ -28,6 +28,15 @@ void cStoreVerifier::Cut(std::string what, int64_t found, int64_t limit) {
         NoteFinding("provenance.budget." + std::move(what)).With("found", found).With("limit", limit));
 }
 
+std::optional<std::vector<uint8_t>> cStoreVerifier::Digest(const std::string& algorithm,
+                                                           std::span<const uint8_t> bytes) {
+    const auto key = std::make_tuple(bytes.data(), bytes.size(), algorithm);
+    if (const auto found = digests_.find(key); found != digests_.end()) return found->second;
+    auto digest = HashBytes(algorithm, bytes);
+    if (digest) digests_.emplace(key, *digest);
+    return digest;
+}
+
 std::string cStoreVerifier::Url(const ManifestRun& run, std::string_view path) const {
     std::string url(kSelf);
     url.append("/c2pa/").append(run.box->label);
@@ -96,7 +105,7 @@ void cStoreVerifier::VerifyManifest(ManifestRun& run, ContentCredentials& result
     CborItem claim;
     if (!ReadClaim(run, claim)) return;
     Describe(run, claim);
-    if (run.active) CheckSignature(run, claim);
+    if (run.active) CheckSignature(run);
     CheckAssertions(run, claim);
     CheckIngredients(run, result);
 }

@@ -8,7 +8,9 @@
 #include "provenance/Jumbf.h"
 
 #include <ctime>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace pellvane::provenance {
 
@@ -21,6 +23,7 @@ struct ProvenanceBudgets {
     int64_t maxCertificates = 16; // in one x5chain
     int maxIngredientDepth = 32;  // manifests of ingredients of ingredients ...
     int64_t maxExclusions = 1000; // in one data hash
+    int64_t maxDataHashes = 8;    // hard bindings hashed over the whole file
 };
 inline constexpr ProvenanceBudgets kProvenanceBudgets{};
 
@@ -47,12 +50,16 @@ class cStoreVerifier {
     void VerifyManifest(ManifestRun& run, ContentCredentials& result);
     std::optional<CborItem> Decode(std::span<const uint8_t> bytes, std::string_view what);
     bool ReadClaim(ManifestRun& run, CborItem& claim);
-    void CheckSignature(ManifestRun& run, const CborItem& claim);
+    void CheckSignature(ManifestRun& run);
+    std::optional<std::vector<X509Ptr>> ReadChain(ManifestRun& run, const CborItem& protectedHeader,
+                                                  const CborItem& unprotectedHeader);
     std::time_t CheckTimeStamp(ManifestRun& run, const CborItem& unprotectedHeader,
                                std::span<const uint8_t> protectedBytes, std::span<const uint8_t> payload,
                                std::span<const uint8_t> signature);
-    void CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime);
-    void CheckRevocation(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime);
+    void CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime,
+                     const CborItem* stapled);
+    void CheckRevocation(ManifestRun& run, const std::vector<X509Ptr>& chain, std::time_t validationTime,
+                         const CborItem* stapled);
     void CheckAssertions(ManifestRun& run, const CborItem& claim);
     void CheckDataHash(ManifestRun& run, const JumbfBox& assertion, const std::string& url);
     void CheckIngredients(ManifestRun& run, ContentCredentials& result);
@@ -65,6 +72,8 @@ class cStoreVerifier {
     std::string Url(const ManifestRun& run, std::string_view path) const;
     void Add(ManifestRun& run, std::string code, StatusKind kind, std::string explanation, std::string url);
     void Cut(std::string what, int64_t found, int64_t limit);
+    // A box's digest, computed once however often claims name the box.
+    std::optional<std::vector<uint8_t>> Digest(const std::string& algorithm, std::span<const uint8_t> bytes);
 
     std::span<const uint8_t> file_;
     const JumbfBox& store_;
@@ -73,8 +82,9 @@ class cStoreVerifier {
     std::time_t clock_;
     Findings& cuts_;
     std::set<std::string> visited_;
-    std::time_t validationTime_ = 0;        // of the active manifest's signer
-    const CborItem* stapledOcsp_ = nullptr; // its "rVals" header, while its signature is checked
+    std::map<std::tuple<const uint8_t*, size_t, std::string>, std::vector<uint8_t>> digests_;
+    int64_t dataHashes_ = 0;
+    std::time_t validationTime_ = 0; // of the active manifest's signer
 };
 
 } // namespace pellvane::provenance

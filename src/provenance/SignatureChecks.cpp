@@ -34,7 +34,7 @@ const CborItem* HeaderValue(const CborItem& protectedHeader, const CborItem& unp
 
 } // namespace
 
-void cStoreVerifier::CheckSignature(ManifestRun& run, const CborItem& claim) {
+void cStoreVerifier::CheckSignature(ManifestRun& run) {
     const std::string url = Url(run, "c2pa.signature");
     const JumbfBox* box = run.box->Child("c2pa.signature");
     const JumbfBox* content = box ? box->Content("cbor") : nullptr;
@@ -60,27 +60,12 @@ void cStoreVerifier::CheckSignature(ManifestRun& run, const CborItem& claim) {
         return Add(run, "claimSignature.mismatch", StatusKind::Failure,
                    "The protected header does not decode.", url);
     const CborItem& unprotectedHeader = sign1->items[1];
-    const bool v1 = run.manifest.claimVersion == 1;
     const CborItem* alg = protectedHeader->Find(kCoseAlgorithm);
-    const CborItem* x5chain = HeaderValue(*protectedHeader, unprotectedHeader, kCoseX5chain, v1);
-    if (!x5chain && v1) x5chain = unprotectedHeader.Find("x5chain"); // the label early v1 signers wrote
-    std::vector<X509Ptr> chain;
-    if (x5chain && x5chain->IsBytes()) chain.push_back(ParseCertificate(x5chain->Data()));
-    if (x5chain && x5chain->kind == CborItem::Kind::Array) {
-        if (static_cast<int64_t>(x5chain->items.size()) > kProvenanceBudgets.maxCertificates) {
-            Cut("certificates", static_cast<int64_t>(x5chain->items.size()),
-                kProvenanceBudgets.maxCertificates);
-            return Add(run, "signingCredential.invalid", StatusKind::Failure, "Too many certificates.", url);
-        }
-        for (const CborItem& der : x5chain->items)
-            chain.push_back(der.IsBytes() ? ParseCertificate(der.Data()) : nullptr);
-    }
-    if (chain.empty() || std::any_of(chain.begin(), chain.end(), [](const X509Ptr& c) { return !c; }))
-        return Add(run, "signingCredential.invalid", StatusKind::Failure, "No readable signing certificate.",
-                   url);
+    const auto chain = ReadChain(run, *protectedHeader, unprotectedHeader);
+    if (!chain) return;
     const int64_t algorithm = alg ? alg->Integer().value_or(0) : 0;
     run.manifest.signatureAlgorithm = CoseAlgorithmName(algorithm);
-    for (const X509Ptr& cert : chain)
+    for (const X509Ptr& cert : *chain)
         run.manifest.chain.push_back(Summarize(cert.get()));
     const JumbfBox* claimBox =
         run.box->Child(run.manifest.claimVersion == 2 ? "c2pa.claim.v2" : "c2pa.claim");
@@ -89,17 +74,42 @@ void cStoreVerifier::CheckSignature(ManifestRun& run, const CborItem& claim) {
     if (run.manifest.signatureAlgorithm.empty())
         Add(run, "algorithm.unsupported", StatusKind::Failure, "The signature algorithm is not supported.",
             url);
-    else if (VerifyCoseSignature(algorithm, chain.front().get(),
+    else if (VerifyCoseSignature(algorithm, chain->front().get(),
                                  SigStructure("Signature1", protectedBytes, payload), signature))
         Add(run, "claimSignature.validated", StatusKind::Success, "The claim signature is valid.", url);
     else
         Add(run, "claimSignature.mismatch", StatusKind::Failure, "The claim signature does not verify.", url);
     const std::time_t validationTime =
         CheckTimeStamp(run, unprotectedHeader, protectedBytes, payload, signature);
-    stapledOcsp_ = unprotectedHeader.Find("rVals");
-    CheckSigner(run, chain, validationTime);
-    stapledOcsp_ = nullptr;
-    (void)claim;
+    CheckSigner(run, *chain, validationTime, unprotectedHeader.Find("rVals"));
+}
+
+// The certificates of x5chain: in the protected header, or for v1 claims also in the unprotected
+// one, under the label 33 or the name early v1 signers wrote.
+std::optional<std::vector<X509Ptr>> cStoreVerifier::ReadChain(ManifestRun& run,
+                                                              const CborItem& protectedHeader,
+                                                              const CborItem& unprotectedHeader) {
+    const std::string url = Url(run, "c2pa.signature");
+    const bool v1 = run.manifest.claimVersion == 1;
+    const CborItem* x5chain = HeaderValue(protectedHeader, unprotectedHeader, kCoseX5chain, v1);
+    if (!x5chain && v1) x5chain = unprotectedHeader.Find("x5chain");
+    std::vector<X509Ptr> chain;
+    if (x5chain && x5chain->IsBytes()) chain.push_back(ParseCertificate(x5chain->Data()));
+    if (x5chain && x5chain->kind == CborItem::Kind::Array) {
+        const auto count = static_cast<int64_t>(x5chain->items.size());
+        if (count > kProvenanceBudgets.maxCertificates) {
+            Cut("certificates", count, kProvenanceBudgets.maxCertificates);
+            Add(run, "signingCredential.invalid", StatusKind::Failure, "Too many certificates.", url);
+            return std::nullopt;
+        }
+        for (const CborItem& der : x5chain->items)
+            chain.push_back(der.IsBytes() ? ParseCertificate(der.Data()) : nullptr);
+    }
+    if (chain.empty() || std::any_of(chain.begin(), chain.end(), [](const X509Ptr& c) { return !c; })) {
+        Add(run, "signingCredential.invalid", StatusKind::Failure, "No readable signing certificate.", url);
+        return std::nullopt;
+    }
+    return chain;
 }
 
 std::time_t cStoreVerifier::CheckTimeStamp(ManifestRun& run, const CborItem& unprotectedHeader,
@@ -157,7 +167,7 @@ std::time_t cStoreVerifier::CheckTimeStamp(ManifestRun& run, const CborItem& unp
 }
 
 void cStoreVerifier::CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& chain,
-                                 std::time_t validationTime) {
+                                 std::time_t validationTime, const CborItem* stapled) {
     const std::string url = Url(run, "c2pa.signature");
     const SignerCheck check = provenance::CheckSigner(chain, trust_, validationTime);
     validationTime_ = validationTime;
@@ -176,15 +186,15 @@ void cStoreVerifier::CheckSigner(ManifestRun& run, const std::vector<X509Ptr>& c
     else
         Add(run, "claimSignature.insideValidity", StatusKind::Success, "The signing certificate was valid.",
             url);
-    CheckRevocation(run, chain, validationTime);
+    CheckRevocation(run, chain, validationTime, stapled);
 }
 
 // Revocation from the responses stapled in the signature ("rVals"); the responders named in the
 // certificates are never asked.
 void cStoreVerifier::CheckRevocation(ManifestRun& run, const std::vector<X509Ptr>& chain,
-                                     std::time_t validationTime) {
+                                     std::time_t validationTime, const CborItem* stapled) {
     const std::string url = Url(run, "c2pa.signature");
-    const CborItem* responses = stapledOcsp_ ? stapledOcsp_->Find("ocspVals") : nullptr;
+    const CborItem* responses = stapled ? stapled->Find("ocspVals") : nullptr;
     if (!responses || responses->kind != CborItem::Kind::Array || responses->items.empty() ||
         !responses->items.front().IsBytes())
         return Add(

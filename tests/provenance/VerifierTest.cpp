@@ -307,6 +307,10 @@ TEST(ManifestStructure, BudgetsCutTheVerificationWithTheirFigures) {
     Bytes deep(40, 0x81);
     deep.push_back(0x01);
     deepAssertion.assertions = {{"c2pa.actions.v2", CborMap({{"actions", deep}})}};
+    ManifestSpec manyDataHashes;
+    for (int i = 1; i <= 8; ++i)
+        manyDataHashes.assertions.push_back(
+            {std::string("c2pa.hash.data__").append(std::to_string(i)), CborMap({})});
     Bytes deepBoxes = Box("cbor", {0xA0});
     for (int i = 0; i < 20; ++i)
         deepBoxes = Superbox("level", {deepBoxes});
@@ -317,6 +321,7 @@ TEST(ManifestStructure, BudgetsCutTheVerificationWithTheirFigures) {
         int64_t limit;
     } cases[] = {
         {"assertions", BuildJpeg(manyAssertions), "provenance.budget.assertions", 5000},
+        {"data hashes", BuildJpeg(manyDataHashes), "provenance.budget.dataHashes", 8},
         {"CBOR nesting", BuildJpeg(deepAssertion), "provenance.budget.cborDepth.actions", 32},
         {"box nesting", JpegWith(App11Segments(Superbox("c2pa", {deepBoxes}), 1000)),
          "provenance.budget.boxDepth", 16},
