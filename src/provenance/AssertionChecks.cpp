@@ -252,6 +252,13 @@ void cStoreVerifier::CheckIngredientManifest(ManifestRun& run, const CborItem& r
             run.status.push_back(entry);
         }
     ingredient.state = ingredient.status.empty() ? ValidationState::Valid : ValidationState::Invalid;
+    if (ingredient.status.empty()) {
+        StatusEntry validated{"ingredient.manifest.validated", StatusKind::Success,
+                              "The ingredient's manifest matches its hash and its checks hold.",
+                              ingredient.manifestLabel};
+        ingredient.status.push_back(validated);
+        run.status.push_back(std::move(validated));
+    }
     if (ingredient.thumbnail.empty()) {
         ingredient.thumbnail = inner.manifest.thumbnail;
         ingredient.thumbnailFormat = inner.manifest.thumbnailFormat;

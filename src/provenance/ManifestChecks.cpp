@@ -105,7 +105,15 @@ void cStoreVerifier::VerifyManifest(ManifestRun& run, ContentCredentials& result
     CborItem claim;
     if (!ReadClaim(run, claim)) return;
     Describe(run, claim);
-    if (run.active) CheckSignature(run);
+    if (run.active) {
+        CheckSignature(run, true);
+    } else {
+        // An ingredient's claim is bound by the hash its parent signed: its own signature is read to
+        // name its signer, and is not judged.
+        const size_t before = run.status.size();
+        CheckSignature(run, false);
+        run.status.resize(before);
+    }
     CheckAssertions(run, claim);
     CheckIngredients(run, result);
 }

@@ -50,7 +50,7 @@ class cStoreVerifier {
     void VerifyManifest(ManifestRun& run, ContentCredentials& result);
     std::optional<CborItem> Decode(std::span<const uint8_t> bytes, std::string_view what);
     bool ReadClaim(ManifestRun& run, CborItem& claim);
-    void CheckSignature(ManifestRun& run);
+    void CheckSignature(ManifestRun& run, bool judge);
     std::optional<std::vector<X509Ptr>> ReadChain(ManifestRun& run, const CborItem& protectedHeader,
                                                   const CborItem& unprotectedHeader);
     std::time_t CheckTimeStamp(ManifestRun& run, const CborItem& unprotectedHeader,

@@ -34,7 +34,7 @@ const CborItem* HeaderValue(const CborItem& protectedHeader, const CborItem& unp
 
 } // namespace
 
-void cStoreVerifier::CheckSignature(ManifestRun& run) {
+void cStoreVerifier::CheckSignature(ManifestRun& run, bool judge) {
     const std::string url = Url(run, "c2pa.signature");
     const JumbfBox* box = run.box->Child("c2pa.signature");
     const JumbfBox* content = box ? box->Content("cbor") : nullptr;
@@ -71,6 +71,7 @@ void cStoreVerifier::CheckSignature(ManifestRun& run) {
         run.box->Child(run.manifest.claimVersion == 2 ? "c2pa.claim.v2" : "c2pa.claim");
     const auto payload = claimBox->Content("cbor")->payload;
     const auto signature = sign1->items[3].Data();
+    if (!judge) return;
     if (run.manifest.signatureAlgorithm.empty())
         Add(run, "algorithm.unsupported", StatusKind::Failure, "The signature algorithm is not supported.",
             url);

@@ -258,7 +258,11 @@ TEST_F(SignedFiles, IngredientManifestsAreFollowedThroughTheirHash) {
         EXPECT_EQ(FailureCodes(credentials), c.failures);
         ASSERT_EQ(credentials.manifests.front().ingredients.size(), 1u);
         EXPECT_EQ(credentials.manifests.front().ingredients[0].title, "parent.jpg");
-        EXPECT_EQ(credentials.manifests.size(), c.failures.empty() ? 2u : 1u);
+        ASSERT_EQ(credentials.manifests.size(), c.failures.empty() ? 2u : 1u);
+        if (!c.failures.empty()) continue;
+        EXPECT_TRUE(HasCode(credentials, "ingredient.manifest.validated"));
+        EXPECT_EQ(credentials.manifests[1].label, "urn:c2pa:parent");
+        EXPECT_EQ(credentials.manifests[1].chain.size(), 2u); // its signer named, though not judged
     }
 }
 
