@@ -69,9 +69,12 @@ struct Manifest {
 
 // Which trust material a run used, so that a result can be reproduced.
 struct TrustSettings {
-    std::vector<std::string> anchorFiles;  // PEM trust anchors; empty: the installed defaults
-    std::vector<std::string> allowedFiles; // PEM end-entity certificates trusted as they are
-    std::string configFile;                // accepted extended key usages, one OID a line
+    std::vector<std::string> anchorFiles;          // PEM trust anchors; empty: the installed defaults
+    std::vector<std::string> allowedFiles;         // PEM end-entity certificates trusted as they are
+    std::string configFile;                        // accepted extended key usages, one OID a line
+    std::vector<std::string> timeStampAnchorFiles; // PEM roots of trusted time-stamping authorities
+    // The validation time when no trusted time-stamp gives one; unset: the system clock.
+    std::optional<int64_t> validationTime; // seconds since 1970, UTC
 };
 
 struct TrustUsed {
