@@ -1,5 +1,6 @@
 #include "analysis/Evidence.h"
 
+#include "analysis/ContentCredentialsFindings.h"
 #include "base/Text.h"
 
 #include <array>
@@ -287,6 +288,8 @@ const std::vector<EvidenceSentence>& AllSentences() {
     static const std::vector<EvidenceSentence> all = [] {
         std::vector<EvidenceSentence> sentences(kCheckSentences.begin(), kCheckSentences.end());
         sentences.insert(sentences.end(), kCodecSentences.begin(), kCodecSentences.end());
+        const auto credentials = ContentCredentialsSentences();
+        sentences.insert(sentences.end(), credentials.begin(), credentials.end());
         return sentences;
     }();
     return all;
