@@ -34,24 +34,24 @@ constexpr std::array kSentences = std::to_array<EvidenceSentence>({
     {"credentials.broken-by-later-save",
      "The classic tests found an editor's traces (class {class}) and the Content Credentials no longer match "
      "the file ({codes}): a later save broke the manifest."},
-    {"credentials.summary.none",
+    {"credentials.summary-none",
      "The file carries no Content Credentials; the classic rating (class {class}) stands on its own."},
-    {"credentials.summary.invalid", "The Content Credentials are invalid and vouch for nothing; the classic "
+    {"credentials.summary-invalid", "The Content Credentials are invalid and vouch for nothing; the classic "
                                     "rating (class {class}) stands on "
                                     "its own."},
-    {"credentials.summary.original-agrees",
+    {"credentials.summary-original-agrees",
      "The Content Credentials ({state}) describe an unedited picture, and the classic rating (class {class}) "
      "agrees."},
-    {"credentials.summary.original-disagrees",
+    {"credentials.summary-original-disagrees",
      "The Content Credentials ({state}) describe an unedited picture, but the classic rating (class {class}) "
      "finds it processed."},
-    {"credentials.summary.edited-agrees",
+    {"credentials.summary-edited-agrees",
      "The Content Credentials ({state}) list edits or generated content, and the classic rating (class "
      "{class}) agrees that the file was processed."},
-    {"credentials.summary.edited-disagrees",
+    {"credentials.summary-edited-disagrees",
      "The Content Credentials ({state}) list edits or generated content, while the classic rating (class "
      "{class}) finds no processing."},
-    {"credentials.summary.undecided", "The Content Credentials ({state}) stand beside a classic rating of "
+    {"credentials.summary-undecided", "The Content Credentials ({state}) stand beside a classic rating of "
                                       "class {class}, which decides neither "
                                       "way."},
 });
@@ -179,17 +179,17 @@ void AddBindingFindings(const ContentCredentials& credentials, const Manifest& a
 Finding SummaryFinding(const ContentCredentials& credentials, const Manifest* active, int16_t ratingClass) {
     std::string rule;
     if (!credentials.present || active == nullptr) {
-        rule = "credentials.summary.none";
+        rule = "credentials.summary-none";
     } else if (credentials.state == ValidationState::Invalid) {
-        rule = "credentials.summary.invalid";
+        rule = "credentials.summary-invalid";
     } else if (ratingClass == 3) {
-        rule = "credentials.summary.undecided";
+        rule = "credentials.summary-undecided";
     } else {
         const bool classicOriginal = ratingClass >= 4;
-        rule = CapturedUnedited(*active) ? (classicOriginal ? "credentials.summary.original-agrees"
-                                                            : "credentials.summary.original-disagrees")
-                                         : (classicOriginal ? "credentials.summary.edited-disagrees"
-                                                            : "credentials.summary.edited-agrees");
+        rule = CapturedUnedited(*active) ? (classicOriginal ? "credentials.summary-original-agrees"
+                                                            : "credentials.summary-original-disagrees")
+                                         : (classicOriginal ? "credentials.summary-edited-disagrees"
+                                                            : "credentials.summary-edited-agrees");
     }
     Finding summary = NoteFinding(rule).With("class", ratingClass);
     if (credentials.present) summary.With("state", StateName(credentials.state));

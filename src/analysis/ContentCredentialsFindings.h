@@ -23,7 +23,7 @@ struct ClassicReading {
 };
 
 // The findings that relate the credentials to the reading, each with its evidence sentence;
-// the last one is always the summary ("credentials.summary.*").
+// the last one is always the summary ("credentials.summary-*").
 Findings RelateContentCredentials(const provenance::ContentCredentials& credentials,
                                   const ClassicReading& classic);
 

@@ -53,32 +53,32 @@ TEST(ContentCredentialsFindings, RelateTheManifestToTheClassicReading) {
         std::vector<std::string> rules;
     };
     const std::vector<Case> cases = {
-        {"no credentials", ContentCredentials{}, nikonOriginal, {"credentials.summary.none"}},
+        {"no credentials", ContentCredentials{}, nikonOriginal, {"credentials.summary-none"}},
         {"signed capture that the EXIF data confirms",
          Credentials(ValidationState::Trusted, {"c2pa.created"}, kCapture, {"assertion.dataHash.match"}),
          nikonOriginal,
          {"credentials.binding-valid", "credentials.capture-claim-agrees",
-          "credentials.summary.original-agrees"}},
+          "credentials.summary-original-agrees"}},
         {"capture claim against another maker's EXIF data",
          Credentials(ValidationState::Valid, {"c2pa.created"}, kCapture, {"assertion.dataHash.match"}),
          canonEdited,
          {"credentials.binding-valid", "credentials.capture-claim-disagrees",
-          "credentials.summary.original-disagrees"}},
+          "credentials.summary-original-disagrees"}},
         {"edits listed against an original rating",
          Credentials(ValidationState::Trusted, {"c2pa.opened", "c2pa.cropped", "c2pa.color_adjustments"}, "",
                      {"assertion.dataHash.match"}),
          nikonOriginal,
          {"credentials.binding-valid", "credentials.edits-against-rating",
-          "credentials.summary.edited-disagrees"}},
+          "credentials.summary-edited-disagrees"}},
         {"generated picture",
          Credentials(ValidationState::Valid, {"c2pa.created"}, kGenerated, {}),
          canonEdited,
-         {"credentials.generative-ai", "credentials.summary.edited-agrees"}},
+         {"credentials.generative-ai", "credentials.summary-edited-agrees"}},
         {"manifest broken by a later save",
          Credentials(ValidationState::Invalid, {"c2pa.created"}, kCapture, {"assertion.dataHash.mismatch"}),
          canonEdited,
          {"credentials.binding-broken", "credentials.broken-by-later-save",
-          "credentials.capture-claim-disagrees", "credentials.summary.invalid"}},
+          "credentials.capture-claim-disagrees", "credentials.summary-invalid"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
