@@ -35,8 +35,8 @@ QWidget* frmMain::BuildCredentialsPane() {
     return pane;
 }
 
-// The heading names the state; the facts follow one a line, the summary last. Text from the
-// file is shown as plain text, never as markup.
+// The heading names the state; the summary comes first, as the pane is small, then the facts
+// one a line. Text from the file is shown as plain text, never as markup.
 void frmMain::ShowCredentials(const AnalysisReport& report) {
     const provenance::ContentCredentials& credentials = report.contentCredentials;
     const QString state = credentials.present ? QString::fromStdString(StateName(credentials.state))
@@ -46,10 +46,10 @@ void frmMain::ShowCredentials(const AnalysisReport& report) {
     lblCredentials_->setProperty("state", credentials.present ? state : QString());
     lblCredentials_->style()->unpolish(lblCredentials_);
     lblCredentials_->style()->polish(lblCredentials_);
-    QString text;
+    QString text = QString::fromStdString(report::CredentialSummary(report)) + QLatin1Char('\n');
     for (const report::CredentialFact& fact : report::CredentialFacts(credentials, false))
-        text += QString::fromStdString(fact.label + ": " + fact.value) + QLatin1Char('\n');
-    text += QString::fromStdString(report::CredentialSummary(report));
+        if (fact.key != "Report.Credentials.State")
+            text += QString::fromStdString(fact.label + ": " + fact.value) + QLatin1Char('\n');
     txtCredentials_->setPlainText(text.trimmed());
 }
 

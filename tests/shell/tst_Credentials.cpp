@@ -98,7 +98,7 @@ void CredentialsTest::paneShowsTheRunsCredentialsAndForgetsTheFileBefore() {
     QCOMPARE(w.Heading(), QStringLiteral("Content Credentials: Trusted"));
     QVERIFY(w.Body().contains(QStringLiteral("Signed by: CN=Z 9,O=Nikon Corporation")));
     QVERIFY(
-        w.Body().endsWith(QString::fromStdString(EvidenceText(SignedReport().credentialFindings.back()))));
+        w.Body().startsWith(QString::fromStdString(EvidenceText(SignedReport().credentialFindings.back()))));
 
     QVERIFY(w.Run(UnsignedReport()));
     QCOMPARE(w.Heading(), QStringLiteral("Content Credentials: none"));
