@@ -169,3 +169,14 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packag
   DESTINATION ${PELLVANE_PACKAGE_DOCDIR})
 
 include(CPack)
+
+# The default trust lists of the Content Credentials verifier (resources/c2pa-trust/README.md):
+# installed beside the translations and found relative to the program's folder; a program run
+# from the build tree reads them from the source tree.
+set(PELLVANE_C2PA_TRUST_DIR ${PROJECT_SOURCE_DIR}/resources/c2pa-trust)
+install(DIRECTORY ${PELLVANE_C2PA_TRUST_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pellvane/c2pa-trust)
+file(RELATIVE_PATH c2pa_trust_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_DATADIR}/pellvane/c2pa-trust)
+target_compile_definitions(pellvane_provenance PRIVATE
+  PELLVANE_INSTALLED_C2PA_TRUST_FOLDER="${c2pa_trust_from_bin}"
+  PELLVANE_BUILD_C2PA_TRUST_FOLDER="${PELLVANE_C2PA_TRUST_DIR}")

@@ -4,6 +4,7 @@
 #include "analysis/RunFlags.h"
 #include "base/Finding.h"
 #include "imaging/cDIBSection.h"
+#include "provenance/ContentCredentials.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,12 @@ struct AnalysisReport {
     int32_t openResult = kFileNotOpened;
     // The picture turned upright for the preview; empty when the caller did not ask for it.
     cDIBSection picture;
+
+    // The file's Content Credentials, verified over the bytes examined (`present` false when it
+    // carries none or the run was refused), and the findings that set them beside the classic
+    // tests; the last of those is the one-line summary. Neither changes a row, class or message.
+    provenance::ContentCredentials contentCredentials;
+    Findings credentialFindings;
 };
 
 } // namespace pellvane

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "analysis/ContentCredentialsFindings.h"
 #include "analysis/RefusalReason.h"
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string_view>
@@ -439,6 +441,46 @@ void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& cod
     RunOpened(noPicture, *digest, &ahead, *codec, settings, observer, report);
 }
 
+// A text tag as the findings quote it: up to its first zero byte, outer blanks trimmed.
+std::string TagText(const IExifCodec& codec, uint32_t tag) {
+    std::string text = codec.TagValueString(tag, kIfd0);
+    text = text.substr(0, text.find('\0'));
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The file's bytes for the Content Credentials verifier; empty when the file cannot be read
+// (it then reads as a file without credentials).
+std::vector<uint8_t> CredentialBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (!in) return bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) bytes.clear();
+    return bytes;
+}
+
+// Verifies the file's Content Credentials over the bytes examined and sets them beside what the
+// classic tests read. The one place the run reads the file for them.
+void AddContentCredentials(const std::string& path, const IExifCodec& codec, const AnalysisSettings& settings,
+                           AnalysisReport& report) {
+    report.contentCredentials =
+        provenance::VerifyContentCredentials(CredentialBytes(path), settings.c2paTrust);
+    ClassicReading classic;
+    if (report.openResult == kOpenOk) {
+        classic.make = TagText(codec, kTagMake);
+        classic.model = TagText(codec, kTagModel);
+        classic.makerNotePresent = codec.IsTagExisted(kTagMakerNote, kIfdExif, true);
+        classic.makerNoteOriginal = classic.makerNotePresent && codec.MakerNoteIsOriginal();
+    }
+    classic.ratingClass = report.ratingClass;
+    report.credentialFindings = RelateContentCredentials(report.contentCredentials, classic);
+}
+
 } // namespace
 
 AnalysisReport TooLargeFileReport() {
@@ -459,7 +501,10 @@ AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>&
         else
             AnalyzeInTurn(path, codec, settings, observer, report);
     }
-    if (report.refused) report.refusalReason = RefusalReasonOf(path, report);
+    if (report.refused)
+        report.refusalReason = RefusalReasonOf(path, report);
+    else if (codec)
+        AddContentCredentials(path, *codec, settings, report);
     observer.WorkingLabel(WindowText("Window.Main.Working", "Please wait while we analyze the file..."));
     return report;
 }

@@ -5,6 +5,7 @@
 #include "analysis/AnalysisObserver.h"
 #include "analysis/AnalysisReport.h"
 #include "codec/IExifCodec.h"
+#include "provenance/ContentCredentials.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ struct AnalysisSettings {
     // The random source of the window's pacing: each call a number uniform in [0, 1). Empty:
     // a generator seeded from the clock. Tests hand in their own to know every step.
     std::function<double()> pacingRandom = nullptr;
+    // The trust anchors, allowed certificates and key usages the Content Credentials are
+    // verified with; empty members: the installed default lists.
+    provenance::TrustSettings c2paTrust = {};
 };
 
 // The editor version from which its codec component answers everything the run asks.

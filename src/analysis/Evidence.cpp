@@ -1,6 +1,7 @@
 #include "analysis/Evidence.h"
 #include "analysis/further/MetadataSentences.h"
 
+#include "analysis/ContentCredentialsFindings.h"
 #include "base/Text.h"
 
 #include <array>
@@ -297,6 +298,8 @@ const std::vector<EvidenceSentence>& AllSentences() {
         std::vector<EvidenceSentence> sentences(kCheckSentences.begin(), kCheckSentences.end());
         sentences.insert(sentences.end(), kCodecSentences.begin(), kCodecSentences.end());
         sentences.insert(sentences.end(), kMetadataCheckSentences.begin(), kMetadataCheckSentences.end());
+        const auto credentials = ContentCredentialsSentences();
+        sentences.insert(sentences.end(), credentials.begin(), credentials.end());
         return sentences;
     }();
     return all;

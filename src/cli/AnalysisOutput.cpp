@@ -1,6 +1,7 @@
 #include "cli/AnalysisOutput.h"
 
 #include "report/CodecListing.h"
+#include "report/ContentCredentialsReport.h"
 #include "report/JsonReport.h"
 #include "report/ReportText.h"
 
@@ -60,6 +61,23 @@ std::string EvidenceText(const ResultRow& row, bool colour) {
     return text;
 }
 
+// The CONTENT CREDENTIALS block: the heading and state, then what the manifest states, each line
+// made safe to print (names and labels come from the file). A file without credentials gets the
+// heading alone, and its summary with --explain.
+std::string CredentialsText(const AnalysisReport& report, bool colour, bool explain) {
+    const std::vector<std::string> lines = report::ContentCredentialsTextLines(report, explain);
+    if (lines.empty()) return "";
+    const provenance::ContentCredentials& credentials = report.contentCredentials;
+    const std::string_view style = !credentials.present                                        ? kBold
+                                   : credentials.state == provenance::ValidationState::Invalid ? kRed
+                                                                                               : kGreen;
+    std::string text = "  " + Painted(Printable(lines.front()), style, colour) + "\n";
+    const size_t shown = credentials.present || explain ? lines.size() : 1;
+    for (size_t i = 1; i < shown; ++i)
+        text += "  " + Printable(lines[i]) + "\n";
+    return text;
+}
+
 } // namespace
 
 std::string FileHeading(const std::string& path, bool colour) {
@@ -86,6 +104,7 @@ std::string AnalysisText(const AnalysisReport& report, bool colour, bool explain
     if (!report.messages.message.empty()) out << "  " << Printable(report.messages.message) << "\n";
     if (const std::string legacy = LegacyAlert(report.messages); !legacy.empty())
         out << "  " << legacy << "\n";
+    out << CredentialsText(report, colour, explain);
     return out.str();
 }
 

@@ -67,6 +67,25 @@ void AddRunOptions(CLI::App& app, Options& options) {
                  "Print on standard error only problems: no progress, report paths or summary");
 }
 
+// Trust material for Content Credentials, replacing the installed lists for this run.
+void AddTrustOptions(CLI::App& app, Options& options) {
+    app.add_option("--c2pa-trust", options.c2paTrust.anchorFiles,
+                   "Verify Content Credentials with the trust anchors (PEM) in FILE instead of the installed "
+                   "lists; may be given more than once")
+        ->type_name("FILE")
+        ->allow_extra_args(false)
+        ->check(CLI::ExistingFile);
+    app.add_option("--c2pa-allowed", options.c2paTrust.allowedFiles,
+                   "Trust the end-entity certificates (PEM) in FILE as they are; may be given more than once")
+        ->type_name("FILE")
+        ->allow_extra_args(false)
+        ->check(CLI::ExistingFile);
+    app.add_option("--c2pa-trust-config", options.c2paTrust.configFile,
+                   "Accept the extended key usages (one OID a line) in FILE for Content Credentials signers")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+}
+
 // CLI11's messages, in the words of this program where they are unclear.
 std::string PlainUsageError(const std::string& message) {
     static const std::array<std::pair<std::regex, const char*>, 6> kPhrasings{{
@@ -140,6 +159,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     AddOutputOptions(app, options, onlyClasses);
     AddReportOptions(app, options);
     AddRunOptions(app, options);
+    AddTrustOptions(app, options);
     app.set_version_flag("--version",
                          "pellvane-validate " + std::string(report::kProgramVersion) + " (build " +
                              std::string(report::kProgramBuild) + ")",

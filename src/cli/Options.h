@@ -3,6 +3,7 @@
 // the arguments. The table is the one source of the usage text, the manual page's options and
 // the bash completion (--print-options), so that they cannot disagree.
 
+#include "provenance/ContentCredentials.h"
 #include "report/HtmlReport.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct Options {
     std::vector<int16_t> onlyClasses;     // --only-class: list only the files of these classes
     report::CaseDetails caseDetails;      // --case, --exhibit, --examiner
     std::vector<std::string> reportPaths; // per file, when reports are written
+    provenance::TrustSettings c2paTrust;  // --c2pa-trust, --c2pa-allowed, --c2pa-trust-config
 
     bool Reports() const { return !reportFile.empty() || !reportDir.empty(); }
     // Whether a file of this class (0: refused) is listed under --only-class.

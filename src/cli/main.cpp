@@ -61,7 +61,9 @@ class cFileExaminer {
   public:
     // `spareCore`: the files leave a core idle, which decoding the picture on a thread of its
     // own puts to use.
-    cFileExaminer(const Options& options, bool spareCore) : options_(options), spareCore_(spareCore) {}
+    cFileExaminer(const Options& options, bool spareCore) : options_(options), spareCore_(spareCore) {
+        examiner_.SetC2paTrust(options.c2paTrust);
+    }
 
     FileOutcome Examine(const std::string& path, const std::string& reportPath) {
         const report::FileExamination examination = examiner_.Examine(

@@ -1,4 +1,5 @@
 #include "provenance/ContentCredentials.h"
+#include "provenance/DefaultTrust.h"
 
 #include "provenance/Cbor.h"
 #include "provenance/Crypto.h"
@@ -8,8 +9,31 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 
 namespace pellvane::provenance {
+
+namespace {
+
+// Settings that name no trust material at all use the installed default lists; any list given
+// replaces them, so that a run can be reproduced with exactly the material it names.
+TrustSettings WithDefaultTrust(const TrustSettings& settings) {
+    if (!settings.anchorFiles.empty() || !settings.allowedFiles.empty() || !settings.configFile.empty())
+        return settings;
+    const std::optional<std::filesystem::path> folder = DefaultTrustFolder();
+    if (!folder) return settings;
+    DefaultTrustLists defaults = DefaultTrust(*folder);
+    TrustSettings withDefaults = std::move(defaults.settings);
+    if (settings.timeStampAnchorFiles.empty())
+        withDefaults.timeStampAnchorFiles = std::move(defaults.timeStampAnchorFiles);
+    else
+        withDefaults.timeStampAnchorFiles = settings.timeStampAnchorFiles;
+    withDefaults.validationTime = settings.validationTime;
+    return withDefaults;
+}
+
+} // namespace
 
 namespace {
 
@@ -67,7 +91,7 @@ ContentCredentials VerifyContentCredentials(std::span<const uint8_t> fileBytes,
         StoreFailure(result, store.error, limits, store.boxCount);
         return result;
     }
-    const TrustMaterial trust = LoadTrust(settings);
+    const TrustMaterial trust = LoadTrust(WithDefaultTrust(settings));
     result.trust.sources = trust.sources;
     const std::time_t clock =
         settings.validationTime ? static_cast<std::time_t>(*settings.validationTime) : std::time(nullptr);

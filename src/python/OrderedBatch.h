@@ -1,6 +1,8 @@
 #pragma once
 // Many files examined on threads of their own, their JSON objects handed out in input order.
 
+#include "provenance/ContentCredentials.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -17,7 +19,8 @@ class cOrderedBatch {
   public:
     // Starts `jobs` workers at once. They run at most a few files ahead of the reader, so that
     // a slow reader does not make the batch hold every result at the same time.
-    cOrderedBatch(std::vector<std::string> paths, size_t jobs);
+    // `trust`: the Content Credentials trust material every examination uses.
+    cOrderedBatch(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust = {});
     // Stops the workers after the files they are examining.
     ~cOrderedBatch();
     cOrderedBatch(const cOrderedBatch&) = delete;
@@ -32,6 +35,7 @@ class cOrderedBatch {
     std::optional<size_t> TakeFile();
 
     std::vector<std::string> paths_;
+    provenance::TrustSettings trust_;
     std::vector<std::optional<nlohmann::json>> results_;
     std::vector<std::exception_ptr> failures_;
     size_t window_;

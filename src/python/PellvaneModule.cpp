@@ -88,20 +88,64 @@ void RequireNoFolder(const std::string& path) {
 
 // Each analysis first makes sure that a signal asking the process to end removes the temporary
 // files it holds (codec/EndingSignals.h); Python's own SIGINT stays Python's.
-py::dict Analyze(const fs::path& path) {
+// The paths of a trust keyword argument: None, one path, or an iterable of paths; each must name
+// a file, as the command line's --c2pa-trust requires.
+std::vector<std::string> TrustFiles(const py::object& value) {
+    std::vector<std::string> files;
+    if (value.is_none()) return files;
+    const py::object fspath = py::module_::import("os").attr("fspath");
+    const auto add = [&](const py::handle item) {
+        if (!py::isinstance<py::str>(item) && !py::hasattr(item, "__fspath__"))
+            throw py::type_error("c2pa trust files must be str or os.PathLike");
+        files.push_back(py::cast<fs::path>(fspath(item)).string());
+        RequireFile(files.back());
+    };
+    if (py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__"))
+        add(value);
+    else
+        for (const py::handle item : py::iter(value))
+            add(item);
+    return files;
+}
+
+// The keyword arguments c2pa_trust, c2pa_allowed and c2pa_trust_config, as the command line's
+// options: given, they replace the installed default lists.
+struct TrustArguments {
+    py::object anchors = py::none();
+    py::object allowed = py::none();
+    py::object config = py::none();
+
+    provenance::TrustSettings Settings() const {
+        provenance::TrustSettings trust;
+        trust.anchorFiles = TrustFiles(anchors);
+        trust.allowedFiles = TrustFiles(allowed);
+        const std::vector<std::string> configs = TrustFiles(config);
+        if (configs.size() > 1) throw py::value_error("c2pa_trust_config: one file");
+        if (!configs.empty()) trust.configFile = configs.front();
+        return trust;
+    }
+};
+
+py::dict Analyze(const fs::path& path, const py::object& anchors, const py::object& allowed,
+                 const py::object& config) {
     HandleEndingSignals();
     const std::string name = path.string();
     RequireFile(name);
+    const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
     nlohmann::json object;
     {
         const py::gil_scoped_release release;
-        object = report::cExaminer().ExamineJson(name);
+        report::cExaminer examiner;
+        examiner.SetC2paTrust(trust);
+        object = examiner.ExamineJson(name);
     }
     return ResultDict(object);
 }
 
-py::dict AnalyzeBytes(const py::buffer& data, const std::string& name) {
+py::dict AnalyzeBytes(const py::buffer& data, const std::string& name, const py::object& anchors,
+                      const py::object& allowed, const py::object& config) {
     HandleEndingSignals();
+    const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
     // The view keeps the object's memory in place (a bytearray cannot be resized while it is
     // held), so the bytes can be read without the GIL.
     const py::buffer_info view = data.request();
@@ -112,7 +156,9 @@ py::dict AnalyzeBytes(const py::buffer& data, const std::string& name) {
     nlohmann::json object;
     {
         const py::gil_scoped_release release;
-        object = report::cExaminer().ExamineBytesJson(bytes, name);
+        report::cExaminer examiner;
+        examiner.SetC2paTrust(trust);
+        object = examiner.ExamineBytesJson(bytes, name);
     }
     return ResultDict(object);
 }
@@ -129,8 +175,8 @@ py::dict RefusalRecord(const std::string& file, const std::string& reason) {
 // The iterator analyze_many answers.
 class cResultIterator {
   public:
-    cResultIterator(std::vector<std::string> paths, size_t jobs)
-        : batch_(std::make_unique<cOrderedBatch>(std::move(paths), jobs)) {}
+    cResultIterator(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust)
+        : batch_(std::make_unique<cOrderedBatch>(std::move(paths), jobs, std::move(trust))) {}
 
     py::dict Next() {
         if (!batch_) throw py::stop_iteration();
@@ -153,8 +199,10 @@ class cResultIterator {
     std::unique_ptr<cOrderedBatch> batch_;
 };
 
-cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> jobs) {
+cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> jobs, const py::object& anchors,
+                            const py::object& allowed, const py::object& config) {
     HandleEndingSignals();
+    const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
     // Any iterable of str or os.PathLike, as open() takes them; nothing else.
     const py::object fspath = py::module_::import("os").attr("fspath");
     std::vector<std::string> names;
@@ -166,7 +214,7 @@ cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> job
     }
     if (jobs && *jobs == 0) throw py::value_error("analyze_many: jobs must be at least 1");
     const size_t workers = jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
-    return cResultIterator(std::move(names), workers);
+    return cResultIterator(std::move(names), workers, trust);
 }
 
 } // namespace
@@ -177,14 +225,21 @@ PYBIND11_MODULE(_pellvane, module) {
     module.doc() = "The analysis of Pellvane Photo Validator: the compiled part of the pellvane package.";
     module.attr("__version__") = std::string(pellvane::report::kProgramVersion);
 
-    module.def("analyze", &Analyze, py::arg("path"),
+    module.def("analyze", &Analyze, py::arg("path"), py::kw_only(), py::arg("c2pa_trust") = py::none(),
+               py::arg("c2pa_allowed") = py::none(), py::arg("c2pa_trust_config") = py::none(),
                R"doc(Examines one file and answers the object one line of `pellvane-validate --json` holds.
 
 A file that is no JPEG picture, or whose structure is damaged, gives its refusal record
 ("status": "refused" with the reason in "error"); a path that names nothing raises
-FileNotFoundError, a folder IsADirectoryError. The GIL is released while the file is analysed.)doc");
+FileNotFoundError, a folder IsADirectoryError. The GIL is released while the file is analysed.
+`c2pa_trust` (PEM anchors), `c2pa_allowed` (PEM end-entity certificates), each a path or a list
+of paths, and `c2pa_trust_config` (accepted key usages) replace the installed trust lists for
+the Content Credentials, as the command line's --c2pa-trust, --c2pa-allowed and
+--c2pa-trust-config do.)doc");
 
-    module.def("analyze_bytes", &AnalyzeBytes, py::arg("data"), py::arg("name") = "",
+    module.def("analyze_bytes", &AnalyzeBytes, py::arg("data"), py::arg("name") = "", py::kw_only(),
+               py::arg("c2pa_trust") = py::none(), py::arg("c2pa_allowed") = py::none(),
+               py::arg("c2pa_trust_config") = py::none(),
                R"doc(Examines a file held in memory (any bytes-like object) and answers its object, with
 `name` as its "file". The analysis reads from one private temporary file, removed before the
 call returns; bytes over the file-size limit (2 GiB) are refused as such a file is, and
@@ -200,7 +255,9 @@ nothing is written. The GIL is released while the bytes are analysed.)doc");
         .def("close", &cResultIterator::Close,
              "Stops the workers; the files still to come are not examined.");
 
-    module.def("analyze_many", &AnalyzeMany, py::arg("paths"), py::arg("jobs") = py::none(),
+    module.def("analyze_many", &AnalyzeMany, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(),
+               py::arg("c2pa_trust") = py::none(), py::arg("c2pa_allowed") = py::none(),
+               py::arg("c2pa_trust_config") = py::none(),
                R"doc(Examines many files on `jobs` threads of the module's own (default: one per core)
 and answers an iterator of their objects in the order of `paths`, an iterable of paths
 (pellvane.analyze_many also takes a folder). A path that names nothing gives the refusal

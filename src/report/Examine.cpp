@@ -97,8 +97,10 @@ FileExamination cExaminer::ExamineFully(const std::string& path, Wanted wanted) 
     const bool record = wanted.json || wanted.forReport;
     IAnalysisObserver& observer = record ? static_cast<IAnalysisObserver&>(recorder) : silent;
     // Only a report shows the picture, so only then is it kept.
-    const AnalysisSettings settings{
-        .editorVersion = 0, .keepPicture = wanted.forReport, .overlapDecoding = wanted.overlapDecoding};
+    const AnalysisSettings settings{.editorVersion = 0,
+                                    .keepPicture = wanted.forReport,
+                                    .overlapDecoding = wanted.overlapDecoding,
+                                    .c2paTrust = c2paTrust_};
     FileExamination result;
     result.analysis = AnalyzeFile(path, codec_, settings, observer);
     const AnalysisReport& analysis = result.analysis;

@@ -7,6 +7,7 @@
 #include "codec/cExifCodec.h"
 #include "imaging/PictureSummary.h"
 #include "imaging/cHistogram.h"
+#include "provenance/ContentCredentials.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,11 +70,16 @@ class cExaminer {
     // large is, and nothing is written.
     nlohmann::json ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name);
 
+    // The trust material every later examination verifies Content Credentials with; by default
+    // the installed lists.
+    void SetC2paTrust(provenance::TrustSettings trust) { c2paTrust_ = std::move(trust); }
+
   private:
     FileExamination ExamineFully(const std::string& path, Wanted wanted);
 
     std::unique_ptr<IExifCodec> codec_;
     cExifCodec* exifCodec_ = nullptr; // the same object, for what only the built-in codec has
+    provenance::TrustSettings c2paTrust_;
 };
 
 } // namespace pellvane::report

@@ -108,6 +108,9 @@ ul.evidence{margin:0;padding-left:1.2em}ul.evidence.marked{list-style:none;paddi
 ul.evidence.marked li{padding-left:1.2em;text-indent:-1.2em}li.deciding{font-weight:bold}
 nav.contents ol{columns:2;margin:.3em 0}code.raw{font-size:.8em;color:#666;font-weight:normal}
 .refusal{font-weight:bold;font-size:1.2em}
+.credential-summary{font-weight:bold}.credential-thumbnail{max-width:8em;max-height:8em;float:right;margin-left:1em}
+ol.credential-manifests>li{clear:both;margin-bottom:.8em}tr.failure td{color:#b71c1c}td.state.Trusted{color:#2e7d32}
+td.state.Invalid{color:#b71c1c}
 .pictures{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start}
 figure{margin:0;border:1px solid #ccc;padding:.5em;background:#fff;max-width:100%}
 figure img{display:block;max-width:100%;height:auto}figcaption{font-size:.9em;margin-top:.3em;max-width:40em}

@@ -9,6 +9,7 @@
 #include "report/BuildInfo.h"
 #include "report/CodecFactsTable.h"
 #include "report/CodecListing.h"
+#include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
 #include "report/ReportText.h"
@@ -330,12 +331,13 @@ struct ContentsEntry {
     std::string_view english;
 };
 
-constexpr std::array<ContentsEntry, 9> kContents{{
+constexpr std::array<ContentsEntry, 10> kContents{{
     {"case", "Report.Case", "Case"},
     {"verdict", "Report.Verdict", "Verdict"},
     {"identity", "Report.File", "Examined file"},
     {"tool", "Report.Tool", "Examination"},
     {"results", "Report.Results", "Tests and evidence"},
+    {"credentials", "Report.Credentials", "Content Credentials"},
     {"pictures", "Report.Pictures", "Pictures"},
     {"histogram", "Report.Histogram", "Histograms"},
     {"method", "Report.Method", "Method and limits"},
@@ -346,7 +348,8 @@ std::string ContentsList(bool analysed, bool hasCase, bool hasCodec) {
     std::string html = "<nav class=\"contents\"><h2>" + T("Report.Contents", "Contents") + "</h2><ol>";
     for (const ContentsEntry& entry : kContents) {
         if ((entry.anchor == "case" && !hasCase) || (entry.anchor == "codec" && !hasCodec) ||
-            (!analysed && (entry.anchor == "verdict" || entry.anchor == "results")))
+            (!analysed &&
+             (entry.anchor == "verdict" || entry.anchor == "results" || entry.anchor == "credentials")))
             continue;
         html +=
             "<li><a href=\"#" + std::string(entry.anchor) + "\">" + T(entry.key, entry.english) + "</a></li>";
@@ -442,6 +445,7 @@ std::string HtmlReport(const HtmlReportInput& input) {
     html += IdentitySection(examination);
     html += ToolSection(input.tool, input.analysedAt);
     if (analysed) html += ResultsSection(*examination.analysis);
+    if (analysed) html += ContentCredentialsSection(*examination.analysis);
     html += PicturesSection(examination);
     html += HistogramSection(input.histogram);
     html += MethodSection();

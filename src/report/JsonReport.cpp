@@ -2,6 +2,7 @@
 
 #include "analysis/Evidence.h"
 #include "report/CodecListing.h"
+#include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
 #include "report/IdentityJson.h"
 #include "report/ReportText.h"
@@ -70,6 +71,7 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
         rows.push_back(RowJson(row));
     object["rows"] = std::move(rows);
     object["software"] = report.flags.detectedSoftware;
+    object["contentCredentials"] = ContentCredentialsJson(report);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {

@@ -31,6 +31,26 @@ QString WebSite() {
     return site.isEmpty() ? kDefaultWebSite : site;
 }
 
+namespace {
+
+std::vector<std::string> FileList(const QString& key) {
+    std::vector<std::string> files;
+    for (const QString& file : GetSetting(QStringLiteral("Validator"), key).split(QLatin1Char(';')))
+        if (!file.trimmed().isEmpty()) files.push_back(file.trimmed().toStdString());
+    return files;
+}
+
+} // namespace
+
+provenance::TrustSettings C2paTrust() {
+    provenance::TrustSettings trust;
+    trust.anchorFiles = FileList(QStringLiteral("C2paTrustAnchors"));
+    trust.allowedFiles = FileList(QStringLiteral("C2paAllowed"));
+    trust.configFile =
+        GetSetting(QStringLiteral("Validator"), QStringLiteral("C2paTrustConfig")).trimmed().toStdString();
+    return trust;
+}
+
 int EditorVersion() {
     bool isNumber = false;
     const int version =

@@ -3,6 +3,8 @@
 // "Pellvane", sections "Validator" and "AppInfo", string values. A missing value reads as
 // the default given; writing creates it.
 
+#include "provenance/ContentCredentials.h"
+
 #include <QString>
 
 namespace pellvane {
@@ -17,5 +19,10 @@ QString WebSite();
 // The installed version of the maker's metadata editor ("AppInfo"/"EditorVersion"), or 0
 // when it is missing or not a number.
 int EditorVersion();
+
+// The trust material Content Credentials are verified with: "Validator"/"C2paTrustAnchors" and
+// "Validator"/"C2paAllowed" (PEM files, separated by ';'), "Validator"/"C2paTrustConfig" (a
+// file of accepted key usages). Unset values leave the installed default lists.
+provenance::TrustSettings C2paTrust();
 
 } // namespace pellvane

@@ -54,6 +54,10 @@ const char* const kStyleSheet = R"(
 #lblFile { color: #1e293b; font-weight: 600; }
 #lblEvidence { color: #64748b; }
 #txtEvidence { background: #ffffff; border: 1px solid #e2e6ea; border-radius: 6px; color: #1e293b; }
+#lblCredentials { color: #64748b; }
+#lblCredentials[state="Trusted"] { color: #2e7d32; }
+#lblCredentials[state="Invalid"] { color: #b71c1c; }
+#txtCredentials { background: #ffffff; border: 1px solid #e2e6ea; border-radius: 6px; color: #1e293b; }
 #lvResults:focus { border-color: #6b8fc7; }
 #lblWorking { color: #334155; }
 #lvResults { background: #ffffff; border: 1px solid #e2e6ea; border-radius: 6px; }
@@ -258,7 +262,8 @@ void frmMain::AnalyzeFile(const QString& path) {
     RunObserver observer(*this);
     observer.Progress(5);
 
-    const AnalysisSettings settings{EditorVersion(), true};
+    AnalysisSettings settings{EditorVersion(), true};
+    settings.c2paTrust = C2paTrust();
     lastRun_ = LastRun();
     lastRun_.path = path.toStdString();
     lastRun_.editorVersion = settings.editorVersion;

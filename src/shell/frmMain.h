@@ -120,6 +120,8 @@ class frmMain : public QWidget {
     void BuildLanguageMenuItems();
     void RecordProgramInfo() const;
     void WriteSmallIcon() const;
+    QWidget* BuildCredentialsPane();
+    void ShowCredentials(const AnalysisReport& report);
 
     void OnLoadCommand();
     void OnOpenClicked();
@@ -182,6 +184,8 @@ class frmMain : public QWidget {
     QScrollArea* scrBody_ = nullptr;
     QLabel* lblFile_ = nullptr;
     QPlainTextEdit* txtEvidence_ = nullptr;
+    QLabel* lblCredentials_ = nullptr;
+    QPlainTextEdit* txtCredentials_ = nullptr;
     QToolButton* cmdFit_ = nullptr;
     QToolButton* cmdZoomOut_ = nullptr;
     QToolButton* cmdZoomIn_ = nullptr;

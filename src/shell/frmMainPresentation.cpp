@@ -75,6 +75,7 @@ void frmMain::ShowResults(AnalysisReport report) {
     ucPreview_->SetZoom(1);
     ShowRating(shown);
     ShowMessages(shown.messages);
+    ShowCredentials(shown);
 
     lblWorking_->setVisible(false);
     tbStart_->setVisible(false);

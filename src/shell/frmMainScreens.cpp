@@ -235,6 +235,7 @@ void frmMain::ApplyTexts() {
     findChild<QLabel*>(QStringLiteral("lblEvidence"))->setText(Text("Window.Main.Evidence", "Evidence"));
     txtEvidence_->setPlaceholderText(
         Text("Window.Main.Evidence.Hint", "Select a test to see what it compared and found."));
+    ShowCredentials(lastRun_.analysis);
     cmdFit_->setText(Text("Window.Tool.Preview.Fit", "Fit"));
     cmdFit_->setToolTip(Text("Window.Tool.Preview.FitTip", "Fit the picture into the preview"));
     cmdZoomIn_->setToolTip(Text("Window.Tool.Preview.ZoomIn", "Zoom in (drag the picture to move it)"));

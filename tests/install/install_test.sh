@@ -39,6 +39,12 @@ expected=(
     share/bash-completion/completions/pellvane-validate
     "$docdir/copyright"
     "$docdir/changelog.gz"
+    share/pellvane/c2pa-trust/C2PA-TRUST-LIST.pem
+    share/pellvane/c2pa-trust/C2PA-TSA-TRUST-LIST.pem
+    share/pellvane/c2pa-trust/interim-anchors.pem
+    share/pellvane/c2pa-trust/interim-allowed.pem
+    share/pellvane/c2pa-trust/interim-store.cfg
+    share/pellvane/c2pa-trust/README.md
 )
 pythondir=lib/python3/dist-packages
 if [ -n "${PYTHON:-}" ]; then

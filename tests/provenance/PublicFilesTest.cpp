@@ -41,15 +41,17 @@ std::string StateName(ValidationState state) {
                                              : "Invalid";
 }
 
+// The failure codes the reference reading recorded (scripts/c2pa-witness): the active manifest's
+// and those of its ingredients' manifests.
 std::set<std::string> ReferenceFailures(const nlohmann::json& reference) {
     std::set<std::string> codes;
-    const auto& results = reference.value("validation_results", nlohmann::json::object());
-    for (const auto& entry :
-         results.value("activeManifest", nlohmann::json::object()).value("failure", nlohmann::json::array()))
-        codes.insert(entry.at("code").get<std::string>());
-    for (const auto& delta : results.value("ingredientDeltas", nlohmann::json::array()))
-        for (const auto& entry : delta.at("validationDeltas").value("failure", nlohmann::json::array()))
-            codes.insert(entry.at("code").get<std::string>());
+    const auto addFailures = [&codes](const nlohmann::json& status) {
+        for (const auto& entry : status)
+            if (entry.at("kind") == "failure") codes.insert(entry.at("code").get<std::string>());
+    };
+    addFailures(reference.value("status", nlohmann::json::array()));
+    for (const auto& ingredient : reference.value("ingredients", nlohmann::json::array()))
+        addFailures(ingredient.value("status", nlohmann::json::array()));
     return codes;
 }
 
@@ -66,17 +68,18 @@ TEST(PublicTestFiles, StateAndFailureCodesEqualTheReference) {
     const TrustSettings trust = TestTrust();
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(kReference)) {
+        if (entry.path().extension() != ".json") continue;
         const auto reference = nlohmann::json::parse(std::ifstream(entry.path()));
         const std::string name = reference.at("file");
         SCOPED_TRACE(name);
         const auto credentials = VerifyContentCredentials(ReadBytes(kFiles / name), trust);
         ++compared;
-        if (reference.contains("error")) {
+        if (!reference.at("present").get<bool>()) {
             EXPECT_FALSE(credentials.present);
             continue;
         }
         ASSERT_TRUE(credentials.present);
-        EXPECT_EQ(StateName(credentials.state), reference.at("validation_state").get<std::string>());
+        EXPECT_EQ(StateName(credentials.state), reference.at("state").get<std::string>());
         EXPECT_EQ(Failures(credentials), ReferenceFailures(reference));
     }
     EXPECT_EQ(compared, 26);

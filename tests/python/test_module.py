@@ -259,3 +259,33 @@ def test_a_temporary_folder_that_takes_no_file_changes_no_result(monkeypatch):
         for key in ("class", "message", "description", "rows"):
             assert result[key] == expected[key], key
         assert "temp.files-not-written" in [finding["rule"] for finding in result["codec"]["findings"]]
+
+
+C2PA = os.path.join(os.path.dirname(CORPUS), "c2pa")
+C2PA_PHOTO = os.path.join(C2PA, "public-testfiles", "adobe-20220124-CA.jpg")
+C2PA_TRUST = {
+    "c2pa_trust": os.path.join(C2PA, "trust", "c2pa-rs-test_cert_root_bundle.pem"),
+    "c2pa_allowed": [pathlib.Path(C2PA, "trust", "c2pa-rs-allowed_list.pem")],
+    "c2pa_trust_config": os.path.join(C2PA, "trust", "c2pa-rs-store.cfg"),
+}
+
+
+@pytest.mark.skipif(not os.path.isfile(C2PA_PHOTO), reason="the public C2PA test files are not here")
+def test_content_credentials_take_the_trust_the_command_line_takes():
+    exe = os.environ["PELLVANE_VALIDATE_EXE"]
+    options = ["--c2pa-trust", C2PA_TRUST["c2pa_trust"], "--c2pa-allowed", str(C2PA_TRUST["c2pa_allowed"][0]),
+               "--c2pa-trust-config", C2PA_TRUST["c2pa_trust_config"]]
+    run = subprocess.run([exe, "--json", *options, C2PA_PHOTO], capture_output=True, check=True)
+    expected = json.loads(run.stdout)["contentCredentials"]
+    assert pellvane.analyze(C2PA_PHOTO, **C2PA_TRUST)["contentCredentials"] == expected
+    with open(C2PA_PHOTO, "rb") as photo:
+        in_memory = pellvane.analyze_bytes(photo.read(), "a.jpg", **C2PA_TRUST)["contentCredentials"]
+    assert in_memory["present"] == expected["present"] and in_memory["state"] == expected["state"]
+    assert [r["contentCredentials"] for r in pellvane.analyze_many([C2PA_PHOTO], **C2PA_TRUST)] == [expected]
+
+
+def test_a_trust_file_that_is_not_there_raises(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        pellvane.analyze(SAMPLE, c2pa_trust=tmp_path / "missing.pem")
+    with pytest.raises(TypeError):
+        pellvane.analyze(SAMPLE, c2pa_trust=[3])

@@ -52,7 +52,14 @@ def jpeg_files(folder: _Path) -> "list[str]":
     return sorted(found)
 
 
-def analyze_many(paths: "_typing.Union[_Path, _typing.Iterable[_Path]]", jobs: "int | None" = None) -> ResultIterator:
+def analyze_many(
+    paths: "_typing.Union[_Path, _typing.Iterable[_Path]]",
+    jobs: "int | None" = None,
+    *,
+    c2pa_trust: "_typing.Union[_Path, _typing.Iterable[_Path], None]" = None,
+    c2pa_allowed: "_typing.Union[_Path, _typing.Iterable[_Path], None]" = None,
+    c2pa_trust_config: "_Path | None" = None,
+) -> ResultIterator:
     """Examines many files on `jobs` threads of the module's own (default: one per core) and
     answers an iterator of their objects in the order of `paths`.
 
@@ -61,6 +68,8 @@ def analyze_many(paths: "_typing.Union[_Path, _typing.Iterable[_Path]]", jobs: "
     gives the refusal record of a file that cannot be opened, as the command line does, and
     the others go on; a folder among the paths raises IsADirectoryError before the work
     starts; a single path that is not a folder raises TypeError (``analyze`` examines one file).
+    ``c2pa_trust``, ``c2pa_allowed`` and ``c2pa_trust_config`` replace the installed trust lists
+    of the Content Credentials, as they do for ``analyze``.
     """
     if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
         if not isinstance(paths, bytes) and _os.path.isdir(paths):
@@ -70,4 +79,6 @@ def analyze_many(paths: "_typing.Union[_Path, _typing.Iterable[_Path]]", jobs: "
                 f"analyze_many: expects an iterable of paths or a folder, got {paths!r}; "
                 "pellvane.analyze examines one file"
             )
-    return _pellvane.analyze_many(paths, jobs)
+    return _pellvane.analyze_many(
+        paths, jobs, c2pa_trust=c2pa_trust, c2pa_allowed=c2pa_allowed, c2pa_trust_config=c2pa_trust_config
+    )

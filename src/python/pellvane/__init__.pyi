@@ -11,8 +11,24 @@ _BytesLike = Union[bytes, bytearray, memoryview]
 # One line of `pellvane-validate --json` as Python values (docs/report-format.md).
 Result = Dict[str, Any]
 
-def analyze(path: _Path) -> Result: ...
-def analyze_bytes(data: _BytesLike, name: str = "") -> Result: ...
+# Trust material for the Content Credentials: one path or several; None keeps the installed lists.
+_TrustFiles = Union[_Path, Iterable[_Path], None]
+
+def analyze(
+    path: _Path,
+    *,
+    c2pa_trust: _TrustFiles = None,
+    c2pa_allowed: _TrustFiles = None,
+    c2pa_trust_config: Optional[_Path] = None,
+) -> Result: ...
+def analyze_bytes(
+    data: _BytesLike,
+    name: str = "",
+    *,
+    c2pa_trust: _TrustFiles = None,
+    c2pa_allowed: _TrustFiles = None,
+    c2pa_trust_config: Optional[_Path] = None,
+) -> Result: ...
 
 class ResultIterator(Iterator[Result]):
     def __iter__(self) -> "ResultIterator": ...
@@ -20,5 +36,12 @@ class ResultIterator(Iterator[Result]):
     def close(self) -> None: ...
 
 # An iterable of paths, or one folder (its jpeg_files).
-def analyze_many(paths: Union[_Path, Iterable[_Path]], jobs: Optional[int] = None) -> ResultIterator: ...
+def analyze_many(
+    paths: Union[_Path, Iterable[_Path]],
+    jobs: Optional[int] = None,
+    *,
+    c2pa_trust: _TrustFiles = None,
+    c2pa_allowed: _TrustFiles = None,
+    c2pa_trust_config: Optional[_Path] = None,
+) -> ResultIterator: ...
 def jpeg_files(folder: _Path) -> List[str]: ...
