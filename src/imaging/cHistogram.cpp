@@ -40,16 +40,29 @@ struct LumaProducts {
 };
 const LumaProducts kLuma;
 
-// The luma of a pixel, 0.299 R + 0.114 B + 0.587 G in double precision and added in that order,
-// rounded half to even. The sum lies between 0 and 255, so the integer part is taken by
-// conversion. Whether to round up is worked out without branches: the fractions of photo pixels
-// are as good as random, and a mispredicted branch per sample costs more than all the rest.
-int LumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
+// The luma of a pixel as defined: 0.299 R + 0.114 B + 0.587 G in double precision and added in
+// that order, rounded half to even. The sum lies between 0 and 255, so the integer part is
+// taken by conversion.
+[[gnu::noinline]] int DoubleLumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
     const double luma = kLuma.red[red] + kLuma.blue[blue] + kLuma.green[green];
     const int whole = static_cast<int>(luma);
     const double fraction = luma - whole;
     const int up = static_cast<int>(fraction > 0.5) | (static_cast<int>(fraction == 0.5) & whole & 1);
     return std::min(whole + up, 255);
+}
+
+// The same luma from its exact value in thousandths. The double sum strays from it by far less
+// than a thousandth, so it rounds alike wherever the exact value is not halfway between two
+// levels; there (one pixel in a thousand) the double sum itself decides. Whether to round up
+// is worked out without branches: the fractions of photo pixels are as good as random, and a
+// mispredicted branch per sample costs more than all the rest.
+int LumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
+    const int thousandths = 299 * red + 114 * blue + 587 * green;
+    const int whole = thousandths / 1000;
+    const int rest = thousandths - whole * 1000;
+    if (rest == 500) [[unlikely]]
+        return DoubleLumaIndex(blue, green, red);
+    return whole + static_cast<int>(rest > 500);
 }
 
 int64_t SmoothedSide(const cHistogram::Counts& counts, int centre, int direction,
@@ -131,7 +144,7 @@ int32_t cHistogram::SampleStep(int32_t height, bool sampled) {
     return RoundHalfEvenToInt(static_cast<double>(height) / kSampledRows);
 }
 
-void cHistogram::CountPixel(const uint8_t* pixel) {
+inline void cHistogram::CountPixel(const uint8_t* pixel) {
     const uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
     ++blue_[blue];
     ++green_[green];
