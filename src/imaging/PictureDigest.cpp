@@ -122,11 +122,6 @@ void cDigestBuilder::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) 
     if (histogram_) histogram_->CountRow(memoryRow, pixels);
 }
 
-void cDigestBuilder::Absorb(const cDigestBuilder& other) {
-    if (reduction_ && other.reduction_) reduction_->Add(*other.reduction_);
-    if (histogram_ && other.histogram_) histogram_->AddRowCounts(*other.histogram_);
-}
-
 PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
     PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram()};
     if (reduction_) {

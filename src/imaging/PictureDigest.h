@@ -45,8 +45,6 @@ class cDigestBuilder {
     cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
                    ResampleQuality quality = ResampleQuality::kSmooth);
     void AddRow(int32_t memoryRow, std::span<const uint8_t> pixels);
-    // Takes in the rows another builder of the same picture was handed.
-    void Absorb(const cDigestBuilder& other);
     PictureDigest Finish(int32_t imageType, int32_t alpha);
 
   private:
