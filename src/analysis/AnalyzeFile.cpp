@@ -284,10 +284,6 @@ bool RefuseOtherFormat(const std::string& path, AnalysisReport& report) {
     return true;
 }
 
-// While the codec reads the file and digests the embedded images, the picture's upper band
-// waits: the caller's share of the rows when it gets to them.
-constexpr int32_t kUpperBandWhileCodecReads = 50;
-
 class cAnalysisRun {
   public:
     cAnalysisRun(IExifCodec& codec, cDIBSection& picture, const PictureDigest& digest,
@@ -425,7 +421,7 @@ void AnalyzeInTurn(const std::string& path, std::unique_ptr<IExifCodec>& codec,
 void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                        const AnalysisSettings& settings, IAnalysisObserver& observer,
                        AnalysisReport& report) {
-    cDigestJob pending(path, DigestParts{}, kUpperBandWhileCodecReads);
+    cDigestJob pending(path, DigestParts{});
     OpenCodec(path, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();

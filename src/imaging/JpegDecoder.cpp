@@ -92,9 +92,8 @@ int64_t CoefficientBytes(jpeg_decompress_struct& cinfo) {
 // libjpeg-turbo hands out a few rows per call; asking for this many lets it give all it has.
 constexpr auto kRowsPerCall = static_cast<JDIMENSION>(kRowsPerRead);
 
-bool ReadBgraRows(jpeg_decompress_struct& cinfo, IRowSink& sink, const JpegInput& input) {
-    const JDIMENSION end = std::min(cinfo.output_height, static_cast<JDIMENSION>(std::max(input.endRow, 0)));
-    if (input.firstRow > 0) jpeg_skip_scanlines(&cinfo, static_cast<JDIMENSION>(input.firstRow));
+bool ReadBgraRows(jpeg_decompress_struct& cinfo, IRowSink& sink) {
+    const JDIMENSION end = cinfo.output_height;
     while (cinfo.output_scanline < end) {
         JSAMPROW rows[kRowsPerCall];
         const JDIMENSION first = cinfo.output_scanline;
@@ -208,14 +207,6 @@ bool UsesInks(const jpeg_decompress_struct& cinfo) {
     return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 }
 
-bool Splittable(jpeg_decompress_struct& cinfo) {
-    return !UsesInks(cinfo) && !jpeg_has_multiple_scans(&cinfo);
-}
-
-bool WholePicture(const JpegInput& input) {
-    return input.firstRow <= 0 && input.endRow == INT32_MAX;
-}
-
 // Creates the decompressor and reads the header; false for data that is no JPEG, a picture
 // larger than the pixel buffer holds, or one over the budget. Jumps back to the caller's setjmp
 // on fatal errors.
@@ -236,20 +227,10 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const J
            errors.budget->AllowCoefficientBytes(CoefficientBytes(cinfo));
 }
 
-bool RunProbe(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const JpegInput& input,
-              FileSource* fileSource, JpegFrame& frame) {
-    if (setjmp(errors.escape) != 0) return false;
-    if (!ReadHeader(cinfo, errors, input, fileSource)) return false;
-    frame = {static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height),
-             Splittable(cinfo)};
-    return true;
-}
-
 bool RunDecompress(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const JpegInput& input,
                    FileSource* fileSource, IRowSink& sink) {
     if (setjmp(errors.escape) != 0) return false;
     if (!ReadHeader(cinfo, errors, input, fileSource)) return false;
-    if (!WholePicture(input) && !Splittable(cinfo)) return false;
     const bool inks = UsesInks(cinfo);
     cinfo.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     // With several scans, starting the decompression reads the whole file.
@@ -257,7 +238,7 @@ bool RunDecompress(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, cons
     if (errors.ranOutOfData && jpeg_has_multiple_scans(&cinfo) && !AllScansArrived(cinfo)) return false;
     if (!sink.Begin(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height)))
         return false;
-    return inks ? ReadCmykRows(cinfo, sink) : ReadBgraRows(cinfo, sink, input);
+    return inks ? ReadCmykRows(cinfo, sink) : ReadBgraRows(cinfo, sink);
 }
 
 // The rows of a whole pixel buffer, bottom-up in memory.
@@ -313,17 +294,9 @@ bool StreamJpeg(const JpegInput& input, IRowSink& sink) {
                          sink);
 }
 
-std::optional<JpegFrame> ProbeJpeg(const JpegInput& input) {
-    Decompression decompression(input);
-    JpegFrame frame;
-    if (!RunProbe(decompression.cinfo, decompression.errors, input, decompression.fileSource.get(), frame))
-        return std::nullopt;
-    return frame;
-}
-
 bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {
     cBufferSink sink(target);
-    if (!StreamJpeg(JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink)) return false;
+    if (!StreamJpeg(JpegInput{bytes, nullptr, &budget}, sink)) return false;
     // Every pixel came out with an alpha byte of 255, so there is nothing to classify.
     target.SetAlpha(alpha_class::kOpaque);
     return true;
@@ -331,7 +304,7 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBu
 
 bool DecodeJpegFile(const cRegularFile& file, cDIBSection& target, cDecodingBudget& budget) {
     cBufferSink sink(target);
-    if (!StreamJpeg(JpegInput{{}, &file, 0, INT32_MAX, &budget}, sink)) return false;
+    if (!StreamJpeg(JpegInput{{}, &file, &budget}, sink)) return false;
     // Every pixel came out with an alpha byte of 255, so there is nothing to classify.
     target.SetAlpha(alpha_class::kOpaque);
     return true;

@@ -40,9 +40,6 @@ class cDigestSink final : public decoding::IRowSink {
         for (int32_t row = firstTopRow; row < firstTopRow + count; ++row)
             builder_->AddRow(height_ - 1 - row, RowFor(row));
     }
-    void Absorb(const cDigestSink& other) {
-        if (builder_ && other.builder_) builder_->Absorb(*other.builder_);
-    }
     PictureDigest Finish() { return builder_->Finish(image_type::kJpeg, alpha_class::kOpaque); }
 
   private:
@@ -55,14 +52,10 @@ class cDigestSink final : public decoding::IRowSink {
 
 thread_local std::vector<uint8_t> cDigestSink::strip_;
 
-// Below this size a second band gains less than starting its thread costs.
-constexpr int64_t kBandsFromPixels = 2'000'000;
-
 std::optional<PictureDigest> DigestJpegWhole(const cRegularFile& file, DigestParts parts,
                                              cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file, 0, INT32_MAX, &budget}, sink))
-        return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file, &budget}, sink)) return std::nullopt;
     return sink.Finish();
 }
 
@@ -75,57 +68,35 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
 
 } // namespace
 
-// What a job works on. The file stays open until the job ends, for both bands to read it.
+// What a job works on: the file as it was when the job began.
 struct cDigestJob::State {
     State(const std::filesystem::path& picturePath, DigestParts digestParts)
         : path(picturePath), jpeg(TestImageType(picturePath) == image_type::kJpeg), file(picturePath),
-          parts(digestParts), budget(DecodeLimits::ForInput(file.Size())), upper(digestParts),
-          lower(digestParts) {}
+          parts(digestParts), budget(DecodeLimits::ForInput(file.Size())) {}
+
+    std::optional<PictureDigest> Digest() {
+        if (!jpeg) return DigestOtherFormat(path, parts, budget);
+        if (!file.IsValid() || file.Size() < static_cast<int64_t>(kMinPictureBytes)) return std::nullopt;
+        return DigestJpegWhole(file, parts, budget);
+    }
 
     std::filesystem::path path;
     bool jpeg = false;
     cRegularFile file;
     DigestParts parts;
-    // The probe's and the whole decode's budget; the bands of a single scan hold their own.
     cDecodingBudget budget;
-    int32_t split = 0; // the first row of the lower band
-    cDigestSink upper;
-    cDigestSink lower;
-    std::future<bool> lowerDecoded;
-    std::future<std::optional<PictureDigest>> whole;
+    std::future<std::optional<PictureDigest>> digest;
 };
 
-cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts, int32_t upperBandPercent)
+// The picture is decoded once, whole: a band below the top would have to entropy-decode every
+// row above it to find where its data begins, which costs more time in all than it saves.
+cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts)
     : state_(std::make_unique<State>(path, parts)) {
     State& state = *state_;
-    const bool jpeg = state.jpeg;
-    std::optional<decoding::JpegFrame> frame;
-    if (jpeg && state.file.IsValid() && state.file.Size() >= static_cast<int64_t>(kMinPictureBytes))
-        frame = decoding::ProbeJpeg(decoding::JpegInput{{}, &state.file, 0, INT32_MAX, &state.budget});
     try {
-        if (frame && frame->splittable && int64_t{frame->width} * frame->height >= kBandsFromPixels) {
-            state.split = static_cast<int32_t>(int64_t{frame->height} * upperBandPercent / 100);
-            state.lowerDecoded = std::async(std::launch::async, [&state] {
-                return decoding::StreamJpeg(decoding::JpegInput{{}, &state.file, state.split, INT32_MAX},
-                                            state.lower);
-            });
-        } else if (frame) {
-            state.whole = std::async(std::launch::async, [&state] {
-                return DigestJpegWhole(state.file, state.parts, state.budget);
-            });
-        } else if (!jpeg) {
-            state.whole = std::async(std::launch::async, [&state] {
-                return DigestOtherFormat(state.path, state.parts, state.budget);
-            });
-        }
+        state.digest = std::async(std::launch::async, [&state] { return state.Digest(); });
     } catch (const std::system_error&) {
         // No thread to be had: Finish does it all.
-    }
-    if (jpeg && !frame) {
-        // No JPEG that decodes, or no regular file: nothing to start.
-        std::promise<std::optional<PictureDigest>> none;
-        none.set_value(std::nullopt);
-        state.whole = none.get_future();
     }
 }
 
@@ -133,14 +104,7 @@ cDigestJob::~cDigestJob() = default;
 
 std::optional<PictureDigest> cDigestJob::Finish() {
     State& state = *state_;
-    if (state.whole.valid()) return state.whole.get();
-    if (!state.jpeg) return DigestOtherFormat(state.path, state.parts, state.budget);
-    if (!state.lowerDecoded.valid()) return DigestJpegWhole(state.file, state.parts, state.budget);
-    const bool upperDecoded =
-        decoding::StreamJpeg(decoding::JpegInput{{}, &state.file, 0, state.split}, state.upper);
-    if (!state.lowerDecoded.get() || !upperDecoded) return std::nullopt;
-    state.upper.Absorb(state.lower);
-    return state.upper.Finish();
+    return state.digest.valid() ? state.digest.get() : state.Digest();
 }
 
 cDigestBuilder::cDigestBuilder(int32_t width, int32_t height, DigestParts parts, ResampleQuality quality)
@@ -156,11 +120,6 @@ cDigestBuilder::cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
 void cDigestBuilder::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
     if (reduction_) reduction_->AddRow(memoryRow, pixels);
     if (histogram_) histogram_->CountRow(memoryRow, pixels);
-}
-
-void cDigestBuilder::Absorb(const cDigestBuilder& other) {
-    if (reduction_ && other.reduction_) reduction_->Add(*other.reduction_);
-    if (histogram_ && other.histogram_) histogram_->AddRowCounts(*other.histogram_);
 }
 
 PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
@@ -231,8 +190,7 @@ std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, 
     }
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink))
-        return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink)) return std::nullopt;
     return sink.Finish();
 }
 

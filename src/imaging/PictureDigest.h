@@ -45,8 +45,6 @@ class cDigestBuilder {
     cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
                    ResampleQuality quality = ResampleQuality::kSmooth);
     void AddRow(int32_t memoryRow, std::span<const uint8_t> pixels);
-    // Takes in the rows another builder of the same picture was handed.
-    void Absorb(const cDigestBuilder& other);
     PictureDigest Finish(int32_t imageType, int32_t alpha);
 
   private:
@@ -81,14 +79,11 @@ std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, 
 std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
                                                 cDecodeAllowance& allowance);
 
-// Digesting a file while the caller does other work. A large single-scan JPEG decodes in two
-// bands of rows: the lower band starts on a thread of its own at once (skipping the rows above
-// it still entropy-decodes them), the upper band decodes on the caller's thread in Finish, so
-// that a caller who is busy meanwhile gives the upper band a smaller share. Any other file is
-// digested whole on the thread. The digest is the one DigestPictureFile makes.
+// Digesting a file on a thread of its own while the caller does other work. The digest is the
+// one DigestPictureFile makes.
 class cDigestJob {
   public:
-    cDigestJob(const std::filesystem::path& path, DigestParts parts, int32_t upperBandPercent);
+    cDigestJob(const std::filesystem::path& path, DigestParts parts);
     cDigestJob(const cDigestJob&) = delete;
     cDigestJob& operator=(const cDigestJob&) = delete;
     ~cDigestJob();

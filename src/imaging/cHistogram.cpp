@@ -40,16 +40,29 @@ struct LumaProducts {
 };
 const LumaProducts kLuma;
 
-// The luma of a pixel, 0.299 R + 0.114 B + 0.587 G in double precision and added in that order,
-// rounded half to even. The sum lies between 0 and 255, so the integer part is taken by
-// conversion. Whether to round up is worked out without branches: the fractions of photo pixels
-// are as good as random, and a mispredicted branch per sample costs more than all the rest.
-int LumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
+// The luma of a pixel as defined: 0.299 R + 0.114 B + 0.587 G in double precision and added in
+// that order, rounded half to even. The sum lies between 0 and 255, so the integer part is
+// taken by conversion.
+[[gnu::noinline]] int DoubleLumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
     const double luma = kLuma.red[red] + kLuma.blue[blue] + kLuma.green[green];
     const int whole = static_cast<int>(luma);
     const double fraction = luma - whole;
     const int up = static_cast<int>(fraction > 0.5) | (static_cast<int>(fraction == 0.5) & whole & 1);
     return std::min(whole + up, 255);
+}
+
+// The same luma from its exact value in thousandths. The double sum strays from it by far less
+// than a thousandth, so it rounds alike wherever the exact value is not halfway between two
+// levels; there (one pixel in a thousand) the double sum itself decides. Whether to round up
+// is worked out without branches: the fractions of photo pixels are as good as random, and a
+// mispredicted branch per sample costs more than all the rest.
+int LumaIndex(uint8_t blue, uint8_t green, uint8_t red) {
+    const int thousandths = 299 * red + 114 * blue + 587 * green;
+    const int whole = thousandths / 1000;
+    const int rest = thousandths - whole * 1000;
+    if (rest == 500) [[unlikely]]
+        return DoubleLumaIndex(blue, green, red);
+    return whole + static_cast<int>(rest > 500);
 }
 
 int64_t SmoothedSide(const cHistogram::Counts& counts, int centre, int direction,
@@ -97,19 +110,17 @@ int16_t LevelFromSuspiciousBins(int total) {
 } // namespace
 
 void cHistogram::ClearHistogramData() {
-    blue_.fill(0);
-    green_.fill(0);
-    red_.fill(0);
-    luma_.fill(0);
+    counts_ = {};
+    alternate_ = {};
     rgb_.fill(0);
     loaded_ = false;
 }
 
 int16_t cHistogram::TestContinuity(float threshold) const {
     if (!loaded_) return 0;
-    const int total = CountSuspiciousBins(red_, kRedWeights, threshold) +
-                      CountSuspiciousBins(green_, kGreenBlueWeights, threshold) +
-                      CountSuspiciousBins(blue_, kGreenBlueWeights, threshold);
+    const int total = CountSuspiciousBins(counts_.red, kRedWeights, threshold) +
+                      CountSuspiciousBins(counts_.green, kGreenBlueWeights, threshold) +
+                      CountSuspiciousBins(counts_.blue, kGreenBlueWeights, threshold);
     return LevelFromSuspiciousBins(total);
 }
 
@@ -117,11 +128,11 @@ std::vector<int32_t> cHistogram::SuspiciousBins(Channel channel, float threshold
     if (!loaded_) return {};
     switch (channel) {
     case Channel::Red:
-        return SuspiciousBinsOf(red_, kRedWeights, threshold);
+        return SuspiciousBinsOf(counts_.red, kRedWeights, threshold);
     case Channel::Green:
-        return SuspiciousBinsOf(green_, kGreenBlueWeights, threshold);
+        return SuspiciousBinsOf(counts_.green, kGreenBlueWeights, threshold);
     case Channel::Blue:
-        return SuspiciousBinsOf(blue_, kGreenBlueWeights, threshold);
+        return SuspiciousBinsOf(counts_.blue, kGreenBlueWeights, threshold);
     }
     return {};
 }
@@ -131,12 +142,12 @@ int32_t cHistogram::SampleStep(int32_t height, bool sampled) {
     return RoundHalfEvenToInt(static_cast<double>(height) / kSampledRows);
 }
 
-void cHistogram::CountPixel(const uint8_t* pixel) {
+inline void cHistogram::CountPixel(const uint8_t* pixel, ChannelCounts& counts) {
     const uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
-    ++blue_[blue];
-    ++green_[green];
-    ++red_[red];
-    ++luma_[static_cast<size_t>(LumaIndex(blue, green, red))];
+    ++counts.blue[blue];
+    ++counts.green[green];
+    ++counts.red[red];
+    ++counts.luma[static_cast<size_t>(LumaIndex(blue, green, red))];
 }
 
 // The walk visits every step-th column of every step-th row counter, but it does not jump to
@@ -189,29 +200,31 @@ void cHistogram::CountRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
          r < rowRunStarts_[static_cast<size_t>(memoryRow) + 1]; ++r) {
         const uint8_t* pixel =
             pixels.data() + static_cast<size_t>(runs_[r].firstColumn) * cDIBSection::kBytesPerPixel;
-        for (int64_t k = 0; k < runs_[r].count; ++k, pixel += stride)
-            CountPixel(pixel);
+        int64_t k = 0;
+        for (; k + 1 < runs_[r].count; k += 2, pixel += 2 * stride) {
+            CountPixel(pixel, counts_);
+            CountPixel(pixel + stride, alternate_);
+        }
+        if (k < runs_[r].count) CountPixel(pixel, counts_);
     }
 }
 
 void cHistogram::EndRows() {
+    for (size_t level = 0; level < rgb_.size(); ++level) {
+        counts_.blue[level] += alternate_.blue[level];
+        counts_.green[level] += alternate_.green[level];
+        counts_.red[level] += alternate_.red[level];
+        counts_.luma[level] += alternate_.luma[level];
+    }
+    alternate_ = {};
     // Every sampled pixel adds its blue, green and red value to the sum histogram.
     for (size_t level = 0; level < rgb_.size(); ++level)
-        rgb_[level] = blue_[level] + green_[level] + red_[level];
+        rgb_[level] = counts_.blue[level] + counts_.green[level] + counts_.red[level];
     loaded_ = true;
     // The plan is done with; emptied, it costs a copy of the counts nothing, and its memory
     // serves the next picture.
     runs_.clear();
     rowRunStarts_.clear();
-}
-
-void cHistogram::AddRowCounts(const cHistogram& other) {
-    for (size_t level = 0; level < blue_.size(); ++level) {
-        blue_[level] += other.blue_[level];
-        green_[level] += other.green_[level];
-        red_[level] += other.red_[level];
-        luma_[level] += other.luma_[level];
-    }
 }
 
 bool cHistogram::LoadHistogram(const cDIBSection& picture, bool sampled) {

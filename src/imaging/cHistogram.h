@@ -48,23 +48,24 @@ class cHistogram {
     void BeginRows(int32_t width, int32_t height, bool sampled);
     void CountRow(int32_t memoryRow, std::span<const uint8_t> pixels);
     void EndRows();
-    // Adds the counts of the same picture's other rows, counted by another histogram between
-    // its BeginRows and EndRows; before EndRows.
-    void AddRowCounts(const cHistogram& other);
 
     // The step of the sampled walk: the height divided by 500, rounded half to even, and 1 for
     // pictures lower than that (or when not sampling).
     static int32_t SampleStep(int32_t height, bool sampled);
 
-    const Counts& HistBlue() const { return blue_; }
-    const Counts& HistGreen() const { return green_; }
-    const Counts& HistRed() const { return red_; }
-    const Counts& HistLuma() const { return luma_; }
+    const Counts& HistBlue() const { return counts_.blue; }
+    const Counts& HistGreen() const { return counts_.green; }
+    const Counts& HistRed() const { return counts_.red; }
+    const Counts& HistLuma() const { return counts_.luma; }
     // The three channel histograms added together: each pixel adds three counts.
     const Counts& HistRGB() const { return rgb_; }
 
   private:
-    void CountPixel(const uint8_t* pixel);
+    // The counts of one channel each: blue, green, red and luma.
+    struct ChannelCounts {
+        Counts blue{}, green{}, red{}, luma{};
+    };
+    static void CountPixel(const uint8_t* pixel, ChannelCounts& counts);
     void PlanRuns(int64_t start, int64_t samples);
 
     // The pixels of one memory row the walk visits: count pixels from firstColumn on, `step_`
@@ -79,10 +80,11 @@ class cHistogram {
     int64_t width_ = 0;
     int64_t height_ = 0;
 
-    Counts blue_{};
-    Counts green_{};
-    Counts red_{};
-    Counts luma_{};
+    ChannelCounts counts_;
+    // While rows are counted, every other sample goes here, and EndRows adds them in: neighbouring
+    // samples often share a bin, and a count that has to wait for the previous increment of the
+    // same bin stalls the loop.
+    ChannelCounts alternate_;
     Counts rgb_{};
     bool loaded_ = false;
 };

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <numeric>
+#include <vector>
 
 namespace pellvane {
 namespace {
@@ -45,6 +48,31 @@ TEST(LoadHistogramTest, CountsChannelsLumaAndTheirSum) {
     EXPECT_EQ(histogram.HistRGB()[0], 10);
     EXPECT_EQ(histogram.HistRGB()[255], 3);
     EXPECT_EQ(Total(histogram.HistRGB()), 18);
+}
+
+// Every one of the 2^24 colours, once each, against the luma as defined in double precision:
+// halfway values (and values the double sum misses by a hair) round as that sum does.
+TEST(LoadHistogramTest, LumaOfEveryColourIsTheDoublePrecisionOne) {
+    constexpr int kSide = 4096; // 4096 x 4096 pixels, one of each colour
+    cHistogram histogram;
+    histogram.BeginRows(kSide, kSide, false);
+    cHistogram::Counts expected{};
+    std::vector<uint8_t> row(size_t{kSide} * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t colour = static_cast<uint32_t>(y) * kSide + static_cast<uint32_t>(x);
+            const uint8_t blue = colour & 0xFF, green = (colour >> 8) & 0xFF, red = colour >> 16;
+            std::copy_n(std::array<uint8_t, 4>{blue, green, red, 255}.data(), 4, &row[size_t(x) * 4]);
+            const double luma = 0.299 * red + 0.114 * blue + 0.587 * green;
+            const auto whole = static_cast<int>(luma);
+            const double fraction = luma - whole;
+            const int rounded = fraction > 0.5 || (fraction == 0.5 && whole % 2 == 1) ? whole + 1 : whole;
+            ++expected[static_cast<size_t>(std::min(rounded, 255))];
+        }
+        histogram.CountRow(y, row);
+    }
+    histogram.EndRows();
+    EXPECT_EQ(histogram.HistLuma(), expected);
 }
 
 TEST(LoadHistogramTest, EmptyBufferKeepsThePreviousCounts) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -54,17 +53,14 @@ void ExpectSameDigest(const PictureDigest& streamed, const PictureDigest& whole,
     EXPECT_EQ(streamed.histogram.HistRGB(), whole.histogram.HistRGB()) << what;
 }
 
-// The file streamed, and decoded in two bands at once (by default split where the run splits), against the
+// The file streamed, and streamed on a thread of its own as the command line does, against the
 // file decoded whole, as the window decodes it.
-void ExpectStreamMatchesBuffer(const fs::path& path,
-                               std::initializer_list<int32_t> upperBandPercents = {50}) {
+void ExpectStreamMatchesBuffer(const fs::path& path) {
     cDIBSection buffer;
     const bool loads = buffer.LoadPicture_File(path);
     std::vector<std::pair<std::string, std::optional<PictureDigest>>> digests;
     digests.emplace_back("streamed", DigestPictureFile(path));
-    for (const int32_t percent : upperBandPercents)
-        digests.emplace_back("upper band " + std::to_string(percent) + "%",
-                             cDigestJob(path, {}, percent).Finish());
+    digests.emplace_back("on a thread", cDigestJob(path, {}).Finish());
     for (const auto& [how, digest] : digests) {
         ASSERT_EQ(digest.has_value(), loads) << path << ", " << how;
         if (loads) ExpectSameDigest(*digest, DigestPicture(buffer), path.string() + ", " + how);
@@ -107,13 +103,12 @@ TEST_F(PictureDigestTest, StreamedJpegGivesTheDigestOfTheWholeBuffer) {
     }
 }
 
-// Pictures large enough to decode in two bands, split anywhere: at the top, in the middle of a
-// row of blocks, at the bottom; a truncated one fails in every band as the whole decode does.
-TEST_F(PictureDigestTest, BandsGiveTheDigestOfTheWholeBuffer) {
+// A picture of a few megapixels, whole and truncated, on the thread as streamed and whole.
+TEST_F(PictureDigestTest, LargePictureOnAThreadGivesTheDigestOfTheWholeBuffer) {
     const test::Bytes jpeg = test::EncodeJpeg(Noisy(1500, 1401));
-    ExpectStreamMatchesBuffer(Write("large.jpg", jpeg), {0, 33, 50, 99, 100});
+    ExpectStreamMatchesBuffer(Write("large.jpg", jpeg));
     const test::Bytes head(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(jpeg.size() * 0.8));
-    ExpectStreamMatchesBuffer(Write("cut.jpg", head), {30, 90});
+    ExpectStreamMatchesBuffer(Write("cut.jpg", head));
 }
 
 // A truncated picture fails or decodes in both ways alike, wherever it ends.
