@@ -42,7 +42,7 @@ struct TestPki {
     TimeStampAuthority tsaPast{tsaSigner, {intermediate, root}, now - 2 * kYear - kYear / 2};
 };
 
-class SignedFiles : public ::testing::Test {
+class FilesSignedInTheTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { pki_ = new TestPki; }
     static void TearDownTestSuite() {
@@ -95,9 +95,9 @@ class SignedFiles : public ::testing::Test {
     pellvane::test::ScopedTempFolder folder_;
 };
 
-TestPki* SignedFiles::pki_ = nullptr;
+TestPki* FilesSignedInTheTest::pki_ = nullptr;
 
-TEST_F(SignedFiles, ValidClaimsAreTrustedWithTheTestRootAndValidWithoutIt) {
+TEST_F(FilesSignedInTheTest, ValidClaimsAreTrustedWithTheTestRootAndValidWithoutIt) {
     struct Case {
         int claimVersion;
         bool timeStamped;
@@ -123,7 +123,7 @@ TEST_F(SignedFiles, ValidClaimsAreTrustedWithTheTestRootAndValidWithoutIt) {
     }
 }
 
-TEST_F(SignedFiles, OtherSignatureAlgorithmsVerify) {
+TEST_F(FilesSignedInTheTest, OtherSignatureAlgorithmsVerify) {
     for (const KeyType type : {KeyType::Rsa2048, KeyType::Ed25519}) {
         const Credential signer = MakeCredential({"Pellvane Test Signer", type, &Pki().intermediate, false,
                                                   Pki().now - kYear, Pki().now + kYear, "emailProtection"});
@@ -147,7 +147,7 @@ Bytes WithPixelsChanged(Bytes file) {
     return file;
 }
 
-TEST_F(SignedFiles, TamperingIsReportedByTheCodeOfWhatWasChanged) {
+TEST_F(FilesSignedInTheTest, TamperingIsReportedByTheCodeOfWhatWasChanged) {
     const SignedJpeg original = Sign(2, {Pki().signer, Pki().intermediate});
 
     const ContentCredentials pixels = Verify(WithPixelsChanged(original.bytes), TestRootTrusted());
@@ -170,13 +170,13 @@ TEST_F(SignedFiles, TamperingIsReportedByTheCodeOfWhatWasChanged) {
     EXPECT_TRUE(Has(signature, "claimSignature.mismatch"));
 }
 
-TEST_F(SignedFiles, ASignerFromAnUnknownRootIsValidButUntrusted) {
+TEST_F(FilesSignedInTheTest, ASignerFromAnUnknownRootIsValidButUntrusted) {
     const ContentCredentials result = Verify(Sign(2, {Pki().stranger}).bytes, TestRootTrusted());
     EXPECT_EQ(result.state, ValidationState::Valid);
     EXPECT_TRUE(Has(result, "signingCredential.untrusted"));
 }
 
-TEST_F(SignedFiles, AnExpiredSignerNeedsATrustedTimeStampFromItsValidity) {
+TEST_F(FilesSignedInTheTest, AnExpiredSignerNeedsATrustedTimeStampFromItsValidity) {
     const ContentCredentials bare =
         Verify(Sign(1, {Pki().expired, Pki().intermediate}).bytes, TestRootTrusted());
     EXPECT_EQ(bare.state, ValidationState::Invalid);
