@@ -85,7 +85,9 @@ class cFileExaminer {
     std::string Output(const std::string& path, const report::FileExamination& examination) const {
         if (options_.json) return report::JsonLine(examination.json);
         if (options_.csv)
-            return report::CsvRow(path, examination, CodecWithModel(examination), report::IdentifyFile(path));
+            return report::CsvRow(path, examination, CodecWithModel(examination),
+                                  examination.analysis.evidence.hashed ? std::nullopt
+                                                                       : report::IdentifyFile(path));
         // --only-class lists the files, one a line.
         if (!options_.onlyClasses.empty()) return Printable(path) + "\n";
         return TextBlock(path, examination);

@@ -73,18 +73,32 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
     return DigestPicture(picture, parts);
 }
 
+std::optional<PictureDigest> DigestOtherFormat(std::span<const uint8_t> bytes, DigestParts parts,
+                                               cDecodingBudget& budget) {
+    cDIBSection picture;
+    if (!picture.LoadPicture_Stream(bytes, budget)) return std::nullopt;
+    return DigestPicture(picture, parts);
+}
+
+std::optional<PictureDigest> DigestJpegWhole(std::span<const uint8_t> bytes, DigestParts parts,
+                                             cDecodingBudget& budget) {
+    cDigestSink sink(parts);
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink))
+        return std::nullopt;
+    return sink.Finish();
+}
+
 } // namespace
 
-// What a job works on. The file stays open until the job ends, for both bands to read it.
+// What a job works on: bytes its caller holds until the job ends, for both bands to read them.
 struct cDigestJob::State {
-    State(const std::filesystem::path& picturePath, DigestParts digestParts)
-        : path(picturePath), jpeg(TestImageType(picturePath) == image_type::kJpeg), file(picturePath),
-          parts(digestParts), budget(DecodeLimits::ForInput(file.Size())), upper(digestParts),
+    State(std::span<const uint8_t> pictureBytes, DigestParts digestParts)
+        : bytes(pictureBytes), jpeg(TestImageType(pictureBytes) == image_type::kJpeg), parts(digestParts),
+          budget(DecodeLimits::ForInput(static_cast<int64_t>(pictureBytes.size()))), upper(digestParts),
           lower(digestParts) {}
 
-    std::filesystem::path path;
+    std::span<const uint8_t> bytes;
     bool jpeg = false;
-    cRegularFile file;
     DigestParts parts;
     // The probe's and the whole decode's budget; the bands of a single scan hold their own.
     cDecodingBudget budget;
@@ -95,34 +109,34 @@ struct cDigestJob::State {
     std::future<std::optional<PictureDigest>> whole;
 };
 
-cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts, int32_t upperBandPercent)
-    : state_(std::make_unique<State>(path, parts)) {
+cDigestJob::cDigestJob(std::span<const uint8_t> bytes, DigestParts parts, int32_t upperBandPercent)
+    : state_(std::make_unique<State>(bytes, parts)) {
     State& state = *state_;
     const bool jpeg = state.jpeg;
     std::optional<decoding::JpegFrame> frame;
-    if (jpeg && state.file.IsValid() && state.file.Size() >= static_cast<int64_t>(kMinPictureBytes))
-        frame = decoding::ProbeJpeg(decoding::JpegInput{{}, &state.file, 0, INT32_MAX, &state.budget});
+    if (jpeg && state.bytes.size() >= kMinPictureBytes)
+        frame = decoding::ProbeJpeg(decoding::JpegInput{state.bytes, nullptr, 0, INT32_MAX, &state.budget});
     try {
         if (frame && frame->splittable && int64_t{frame->width} * frame->height >= kBandsFromPixels) {
             state.split = static_cast<int32_t>(int64_t{frame->height} * upperBandPercent / 100);
             state.lowerDecoded = std::async(std::launch::async, [&state] {
-                return decoding::StreamJpeg(decoding::JpegInput{{}, &state.file, state.split, INT32_MAX},
+                return decoding::StreamJpeg(decoding::JpegInput{state.bytes, nullptr, state.split, INT32_MAX},
                                             state.lower);
             });
         } else if (frame) {
             state.whole = std::async(std::launch::async, [&state] {
-                return DigestJpegWhole(state.file, state.parts, state.budget);
+                return DigestJpegWhole(state.bytes, state.parts, state.budget);
             });
         } else if (!jpeg) {
             state.whole = std::async(std::launch::async, [&state] {
-                return DigestOtherFormat(state.path, state.parts, state.budget);
+                return DigestOtherFormat(state.bytes, state.parts, state.budget);
             });
         }
     } catch (const std::system_error&) {
         // No thread to be had: Finish does it all.
     }
     if (jpeg && !frame) {
-        // No JPEG that decodes, or no regular file: nothing to start.
+        // No JPEG that decodes: nothing to start.
         std::promise<std::optional<PictureDigest>> none;
         none.set_value(std::nullopt);
         state.whole = none.get_future();
@@ -134,10 +148,10 @@ cDigestJob::~cDigestJob() = default;
 std::optional<PictureDigest> cDigestJob::Finish() {
     State& state = *state_;
     if (state.whole.valid()) return state.whole.get();
-    if (!state.jpeg) return DigestOtherFormat(state.path, state.parts, state.budget);
-    if (!state.lowerDecoded.valid()) return DigestJpegWhole(state.file, state.parts, state.budget);
+    if (!state.jpeg) return DigestOtherFormat(state.bytes, state.parts, state.budget);
+    if (!state.lowerDecoded.valid()) return DigestJpegWhole(state.bytes, state.parts, state.budget);
     const bool upperDecoded =
-        decoding::StreamJpeg(decoding::JpegInput{{}, &state.file, 0, state.split}, state.upper);
+        decoding::StreamJpeg(decoding::JpegInput{state.bytes, nullptr, 0, state.split}, state.upper);
     if (!state.lowerDecoded.get() || !upperDecoded) return std::nullopt;
     state.upper.Absorb(state.lower);
     return state.upper.Finish();

@@ -81,14 +81,15 @@ std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, 
 std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
                                                 cDecodeAllowance& allowance);
 
-// Digesting a file while the caller does other work. A large single-scan JPEG decodes in two
+// Digesting a file's bytes while the caller does other work; the caller holds the bytes until the
+// job ends. A large single-scan JPEG decodes in two
 // bands of rows: the lower band starts on a thread of its own at once (skipping the rows above
 // it still entropy-decodes them), the upper band decodes on the caller's thread in Finish, so
 // that a caller who is busy meanwhile gives the upper band a smaller share. Any other file is
 // digested whole on the thread. The digest is the one DigestPictureFile makes.
 class cDigestJob {
   public:
-    cDigestJob(const std::filesystem::path& path, DigestParts parts, int32_t upperBandPercent);
+    cDigestJob(std::span<const uint8_t> bytes, DigestParts parts, int32_t upperBandPercent);
     cDigestJob(const cDigestJob&) = delete;
     cDigestJob& operator=(const cDigestJob&) = delete;
     ~cDigestJob();

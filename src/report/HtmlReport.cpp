@@ -10,6 +10,7 @@
 #include "report/CodecListing.h"
 #include "report/Digest.h"
 #include "report/HtmlParts.h"
+#include "report/IdentityJson.h"
 #include "report/ReportText.h"
 
 #include <pwd.h>
@@ -71,18 +72,54 @@ std::string VerdictSection(const AnalysisReport& analysis) {
 
 // --- what was examined, and with what ---
 
-std::string IdentitySection(const Examination& examination) {
-    const fs::path path(examination.path);
-    const std::optional<FileIdentity> identity = IdentifyFile(path);
+// The file as the run read it; a file examined without a run is read here.
+struct ExaminedIdentity {
+    std::optional<FileIdentity> identity;
     std::optional<std::string> imageData;
-    if (examination.codec != nullptr && HasModel(examination.openResult))
-        imageData = ImageDataSha256(path, examination.codec->streamOffset(), examination.codec->streamSize());
+    std::string modifiedText = "—";
+};
+
+ExaminedIdentity IdentityOfExamination(const Examination& examination) {
+    const fs::path path(examination.path);
+    const bool withModel = examination.codec != nullptr && HasModel(examination.openResult);
+    ExaminedIdentity examined;
+    if (examination.analysis != nullptr && examination.analysis->evidence.hashed) {
+        const EvidenceRecord& evidence = examination.analysis->evidence;
+        examined.identity = IdentityOf(evidence);
+        if (withModel) examined.imageData = evidence.imageDataSha256;
+        if (evidence.modifiedSeconds)
+            examined.modifiedText =
+                TimeText(std::chrono::system_clock::from_time_t(*evidence.modifiedSeconds));
+        return examined;
+    }
+    examined.identity = IdentifyFile(path);
+    if (withModel)
+        examined.imageData =
+            ImageDataSha256(path, examination.codec->streamOffset(), examination.codec->streamSize());
     std::error_code error;
     const auto modified = fs::last_write_time(path, error);
-    const std::string modifiedText =
-        error ? std::string("—")
-              : TimeText(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                    std::chrono::file_clock::to_sys(modified)));
+    if (!error)
+        examined.modifiedText = TimeText(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(modified)));
+    return examined;
+}
+
+// A file that changed while it was examined: what changed, and which bytes the hashes describe.
+std::string ChangedDuringAnalysisNote(const Examination& examination) {
+    if (examination.analysis == nullptr || !examination.analysis->evidence.ChangedDuringAnalysis()) return "";
+    std::string changed;
+    for (const Fact& fact : examination.analysis->evidence.findings.front().facts)
+        if (fact.name == "changed") changed = std::get<std::string>(fact.value);
+    std::string text = T("Report.File.ChangedDuringAnalysis",
+                         "The file changed while it was examined ({changed}): the results and the hashes "
+                         "above are those of the bytes as they were read.");
+    if (const size_t at = text.find("{changed}"); at != std::string::npos) text.replace(at, 9, changed);
+    return "<p class=\"note warning\" id=\"changed-during-analysis\">" + HtmlEscape(text) + "</p>";
+}
+
+std::string IdentitySection(const Examination& examination) {
+    const fs::path path(examination.path);
+    const auto [identity, imageData, modifiedText] = IdentityOfExamination(examination);
     std::string html =
         "<section id=\"identity\"><h2>" + T("Report.File", "Examined file") + "</h2><table class=\"facts\">";
     html += FactRow(T("Report.File.Name", "Name"), path.filename().string());
@@ -99,7 +136,7 @@ std::string IdentitySection(const Examination& examination) {
             T("Report.File.ImageDataNote", "The image-data hash covers only the entropy-coded picture: two "
                                            "files with the same image-data hash "
                                            "carry the same picture and differ only in metadata.") +
-            "</p></section>";
+            "</p>" + ChangedDuringAnalysisNote(examination) + "</section>";
     return html;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <sys/stat.h>
 #include <utility>
@@ -20,6 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::JpegOptions;
 using test::RgbaPicture;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
 
 // Noise over a gradient: every fingerprint cell and histogram bin depends on many pixels.
 RgbaPicture Noisy(int width, int height) {
@@ -62,9 +68,10 @@ void ExpectStreamMatchesBuffer(const fs::path& path,
     const bool loads = buffer.LoadPicture_File(path);
     std::vector<std::pair<std::string, std::optional<PictureDigest>>> digests;
     digests.emplace_back("streamed", DigestPictureFile(path));
+    const std::vector<uint8_t> bytes = ReadBytes(path);
     for (const int32_t percent : upperBandPercents)
         digests.emplace_back("upper band " + std::to_string(percent) + "%",
-                             cDigestJob(path, {}, percent).Finish());
+                             cDigestJob(bytes, {}, percent).Finish());
     for (const auto& [how, digest] : digests) {
         ASSERT_EQ(digest.has_value(), loads) << path << ", " << how;
         if (loads) ExpectSameDigest(*digest, DigestPicture(buffer), path.string() + ", " + how);
