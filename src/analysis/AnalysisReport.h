@@ -49,8 +49,9 @@ inline constexpr int32_t kFileNotOpened = -1;
 // The bytes a run examined, read once: their size and hashes, and what changed in the file while
 // it was examined. Nothing here changes a status, a class or a message of the tests.
 struct EvidenceRecord {
-    bool hashed = false;                    // false when nothing could be read
-    int64_t size = 0;                       // a file over the size limit is hashed, never examined
+    bool taken = false;  // the run took its evidence: nothing is read again, also when it failed
+    bool hashed = false; // false when nothing could be read
+    int64_t size = 0;    // a file over the size limit is hashed, never examined
     std::optional<int64_t> modifiedSeconds; // since 1970 UTC; none for bytes from memory
     std::string sha256;
     std::string md5;

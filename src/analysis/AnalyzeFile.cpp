@@ -425,6 +425,7 @@ void AnalyzeOverlapped(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>&
 // The hashes of the bytes examined, and what changed in the file while it was examined.
 void RecordEvidence(const cEvidenceSnapshot& evidence, const IExifCodec* codec, AnalysisReport& report) {
     EvidenceRecord& record = report.evidence;
+    record.taken = true;
     record.hashed = evidence.Held() || evidence.State() == EvidenceState::TooLarge;
     if (!record.hashed) return;
     record.size = evidence.Size();

@@ -59,9 +59,11 @@ struct PairedDigests {
     }
 };
 
+// The codec's temporary folder: TEMP, else TMPDIR, else /tmp.
 std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    for (const char* variable : {"TEMP", "TMPDIR"})
+        if (const char* folder = std::getenv(variable); folder != nullptr && *folder != '\0') return folder;
+    return "/tmp";
 }
 
 void CloseQuietly(int fd) {

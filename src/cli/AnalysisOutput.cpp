@@ -1,6 +1,7 @@
 #include "cli/AnalysisOutput.h"
 
 #include "report/CodecListing.h"
+#include "report/EvidenceText.h"
 #include "report/JsonReport.h"
 #include "report/ReportText.h"
 
@@ -64,6 +65,12 @@ std::string EvidenceText(const ResultRow& row, bool colour) {
 
 std::string FileHeading(const std::string& path, bool colour) {
     return Painted(Printable(path), kBold, colour);
+}
+
+std::string ChangedDuringAnalysisLine(const EvidenceRecord& evidence, bool colour) {
+    const std::string text = report::ChangedDuringAnalysisText(evidence);
+    if (text.empty()) return "";
+    return "  " + Painted("Warning:", kYellow, colour) + " " + Printable(text) + "\n";
 }
 
 std::string RefusalText(const std::string& reason, bool colour) {

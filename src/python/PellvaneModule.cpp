@@ -180,9 +180,8 @@ FileNotFoundError, a folder IsADirectoryError. The GIL is released while the fil
 
     module.def("analyze_bytes", &AnalyzeBytes, py::arg("data"), py::arg("name") = "",
                R"doc(Examines a file held in memory (any bytes-like object) and answers its object, with
-`name` as its "file". The analysis reads from one private temporary file, removed before the
-call returns; bytes over the file-size limit (2 GiB) are refused as such a file is, and
-nothing is written. The GIL is released while the bytes are analysed.)doc");
+`name` as its "file". The bytes are examined where they are, without writing them anywhere;
+bytes over the file-size limit (2 GiB) are refused as such a file is. The GIL is released while the bytes are analysed.)doc");
 
     module.def("_refusal_record", &RefusalRecord, py::arg("file"), py::arg("reason"),
                "The refusal record of a file that was not examined, with `reason` as its error.");

@@ -80,17 +80,16 @@ std::string CsvRow(const std::string& path, const FileExamination& examination, 
     fields.push_back(codec != nullptr ? TrimmedTag(*codec, kTagModel) : "");
     // The bytes the run examined, as it read them; a file examined without a run is read here.
     const EvidenceRecord& evidence = analysis.evidence;
-    const std::optional<FileIdentity> examined = evidence.hashed ? IdentityOf(evidence) : identity;
+    const std::optional<FileIdentity> examined = evidence.taken ? IdentityOf(evidence) : identity;
     fields.push_back(examined ? std::to_string(examined->size) : "");
-    fields.push_back(evidence.hashed
-                         ? (evidence.modifiedSeconds ? UtcTimeText(*evidence.modifiedSeconds) : "")
-                         : ModifiedTimeUtc(path));
+    fields.push_back(evidence.taken ? (evidence.modifiedSeconds ? UtcTimeText(*evidence.modifiedSeconds) : "")
+                                    : ModifiedTimeUtc(path));
     fields.push_back(examined ? examined->sha256 : "");
     fields.push_back(examined ? examined->md5 : "");
     std::optional<std::string> imageData;
     if (codec != nullptr)
-        imageData = evidence.hashed ? evidence.imageDataSha256
-                                    : ImageDataSha256(path, codec->streamOffset(), codec->streamSize());
+        imageData = evidence.taken ? evidence.imageDataSha256
+                                   : ImageDataSha256(path, codec->streamOffset(), codec->streamSize());
     fields.push_back(imageData.value_or(""));
     return CsvLine(fields);
 }

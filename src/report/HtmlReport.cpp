@@ -9,6 +9,7 @@
 #include "report/CodecFactsTable.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/EvidenceText.h"
 #include "report/HtmlParts.h"
 #include "report/IdentityJson.h"
 #include "report/ReportText.h"
@@ -83,7 +84,7 @@ ExaminedIdentity IdentityOfExamination(const Examination& examination) {
     const fs::path path(examination.path);
     const bool withModel = examination.codec != nullptr && HasModel(examination.openResult);
     ExaminedIdentity examined;
-    if (examination.analysis != nullptr && examination.analysis->evidence.hashed) {
+    if (examination.analysis != nullptr && examination.analysis->evidence.taken) {
         const EvidenceRecord& evidence = examination.analysis->evidence;
         examined.identity = IdentityOf(evidence);
         if (withModel) examined.imageData = evidence.imageDataSha256;
@@ -106,14 +107,9 @@ ExaminedIdentity IdentityOfExamination(const Examination& examination) {
 
 // A file that changed while it was examined: what changed, and which bytes the hashes describe.
 std::string ChangedDuringAnalysisNote(const Examination& examination) {
-    if (examination.analysis == nullptr || !examination.analysis->evidence.ChangedDuringAnalysis()) return "";
-    std::string changed;
-    for (const Fact& fact : examination.analysis->evidence.findings.front().facts)
-        if (fact.name == "changed") changed = std::get<std::string>(fact.value);
-    std::string text = T("Report.File.ChangedDuringAnalysis",
-                         "The file changed while it was examined ({changed}): the results and the hashes "
-                         "above are those of the bytes as they were read.");
-    if (const size_t at = text.find("{changed}"); at != std::string::npos) text.replace(at, 9, changed);
+    if (examination.analysis == nullptr) return "";
+    const std::string text = ChangedDuringAnalysisText(examination.analysis->evidence);
+    if (text.empty()) return "";
     return "<p class=\"note warning\" id=\"changed-during-analysis\">" + HtmlEscape(text) + "</p>";
 }
 

@@ -83,7 +83,7 @@ namespace {
 
 // Whether the run read and hashed the file itself, so that nothing is read again.
 bool Hashed(const Examination& examination) {
-    return examination.analysis != nullptr && examination.analysis->evidence.hashed;
+    return examination.analysis != nullptr && examination.analysis->evidence.taken;
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#include "report/EvidenceText.h"
+
+#include "analysis/Evidence.h"
+
+namespace pellvane::report {
+
+std::string ChangedDuringAnalysisText(const EvidenceRecord& evidence) {
+    std::string text;
+    for (const Finding& finding : evidence.findings)
+        text += (text.empty() ? "" : " ") + EvidenceText(finding);
+    return text;
+}
+
+} // namespace pellvane::report
