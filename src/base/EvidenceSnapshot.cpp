@@ -73,7 +73,7 @@ void CloseQuietly(int fd) {
 std::string ChangedList(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names)
-        list += (list.empty() ? "" : ", ") + name;
+        list.append(list.empty() ? "" : ", ").append(name);
     return list;
 }
 

@@ -6,8 +6,10 @@ namespace pellvane::report {
 
 std::string ChangedDuringAnalysisText(const EvidenceRecord& evidence) {
     std::string text;
-    for (const Finding& finding : evidence.findings)
-        text += (text.empty() ? "" : " ") + EvidenceText(finding);
+    for (const Finding& finding : evidence.findings) {
+        if (!text.empty()) text += ' ';
+        text += EvidenceText(finding);
+    }
     return text;
 }
 
