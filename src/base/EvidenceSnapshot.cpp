@@ -224,8 +224,8 @@ std::optional<Finding> cEvidenceSnapshot::Recheck() const {
     struct stat st {};
     const FileStamp after = ::fstat(fd_, &st) == 0 ? StampOf(st) : FileStamp{};
     std::vector<std::string> changed;
-    if (after.size != before_->size || static_cast<int64_t>(bytes_.size()) != before_->size)
-        changed.push_back("size");
+    const bool shortRead = Held() && static_cast<int64_t>(bytes_.size()) != before_->size;
+    if (after.size != before_->size || shortRead) changed.push_back("size");
     if (after.modifiedNanoseconds != before_->modifiedNanoseconds) changed.push_back("modified");
     // The path may name another file now: replaced, or removed.
     struct stat named {};

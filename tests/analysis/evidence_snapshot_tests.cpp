@@ -81,6 +81,7 @@ TEST(EvidenceSnapshot, RefusesWhatIsNoRegularFileAtOnceAndHashesAFileOverTheLimi
     EXPECT_EQ(large->State(), EvidenceState::TooLarge);
     EXPECT_TRUE(large->Bytes().empty());
     EXPECT_EQ(large->Sha256(), kAbcSha256);
+    EXPECT_EQ(large->Recheck(), std::nullopt);
 }
 
 // A run whose file is rewritten between being read and being compared again.
