@@ -27,6 +27,8 @@ test_packages=(
   scdoc librsvg2-bin file dpkg-dev desktop-file-utils appstream man-db
   # the Python module, its tests and batch analysis on Dask (for Debian's /usr/bin/python3)
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-pandas
+  # the test that counts how often one examination opens the examined file
+  strace
 )
 
 case ${1:-run} in

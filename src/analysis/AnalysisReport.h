@@ -47,6 +47,23 @@ struct RatingMessages {
 // The OpenFile result recorded when the run ended before the codec opened the file.
 inline constexpr int32_t kFileNotOpened = -1;
 
+// The bytes a run examined, read once: their size and hashes, and what changed in the file while
+// it was examined. Nothing here changes a status, a class or a message of the tests.
+struct EvidenceRecord {
+    bool taken = false;  // the run took its evidence: nothing is read again, also when it failed
+    bool hashed = false; // false when nothing could be read
+    int64_t size = 0;    // a file over the size limit is hashed, never examined
+    std::optional<int64_t> modifiedSeconds; // since 1970 UTC; none for bytes from memory
+    std::string sha256;
+    std::string md5;
+    // The SHA-256 of the image data the codec located; none when it located none.
+    std::optional<std::string> imageDataSha256;
+    // "evidence.changed-during-analysis" when the file changed while it was examined.
+    Findings findings;
+
+    bool ChangedDuringAnalysis() const { return !findings.empty(); }
+};
+
 struct AnalysisReport {
     // A run is refused when the picture does not load or is no JPEG; only `refusal` (and
     // `refusalKey`) are then meaningful.
@@ -78,6 +95,8 @@ struct AnalysisReport {
     // tests; the last of those is the one-line summary. Neither changes a row, class or message.
     provenance::ContentCredentials contentCredentials;
     Findings credentialFindings;
+    // The bytes examined, and whether the file changed meanwhile.
+    EvidenceRecord evidence;
 };
 
 } // namespace pellvane

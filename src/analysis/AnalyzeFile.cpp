@@ -222,29 +222,13 @@ void RefuseUnreadableFile(AnalysisReport& report) {
     report.refused = true;
 }
 
-// A file too large for the codec's 32-bit offsets is refused before any of it is read.
-bool RefuseOversizeFile(const std::string& path, AnalysisReport& report) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size <= static_cast<uintmax_t>(budget::kMaxFileBytes)) return false;
-    report = TooLargeFileReport();
-    return true;
-}
-
-// The size of the file, 0 when it cannot be read.
-int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<int64_t>(size);
-}
-
 // Takes the picture's digest; false, with the refusal filled in, when the picture did not
 // decode (over the decode's budget, when `cut` says so).
 bool AcceptDigest(const std::optional<PictureDigest>& digest, const std::optional<DecodeCut>& cut,
-                  const std::string& path, IAnalysisObserver& observer, AnalysisReport& report) {
+                  const cEvidenceSnapshot& evidence, IAnalysisObserver& observer, AnalysisReport& report) {
     if (!digest) {
         RefuseUnreadableFile(report);
-        report.tooLarge = OversizeJpeg(path);
+        report.tooLarge = OversizeJpeg(evidence.Bytes());
         report.decodeCut = cut;
         return false;
     }
@@ -261,19 +245,18 @@ constexpr std::array kOtherDecodedTypes{image_type::kPng, image_type::kGif, imag
 // the decoders hold or than its decoding budget allows is refused without being decoded; within
 // the budget, whether it decodes still tells the two refusals apart. False for a JPEG and for
 // files no decoder reads, which go on.
-bool RefuseOtherFormat(const std::string& path, AnalysisReport& report) {
-    const int32_t type = TestImageType(std::filesystem::path(path));
+bool RefuseOtherFormat(const cEvidenceSnapshot& evidence, AnalysisReport& report) {
+    const std::span<const uint8_t> bytes = evidence.Bytes();
+    const int32_t type = TestImageType(bytes);
     if (std::find(kOtherDecodedTypes.begin(), kOtherDecodedTypes.end(), type) == kOtherDecodedTypes.end())
         return false;
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(path, error);
-    const std::optional<DeclaredSize> size = DeclaredPictureSize(std::filesystem::path(path));
-    if (error || bytes < kMinPictureBytes || !size || !FitsPixelLimit(size->width, size->height)) {
+    const std::optional<DeclaredSize> size = DeclaredPictureSizeOfFile(bytes);
+    if (bytes.size() < kMinPictureBytes || !size || !FitsPixelLimit(size->width, size->height)) {
         RefuseUnreadableFile(report);
         return true;
     }
-    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes)));
-    if (cDIBSection picture; !picture.LoadPicture_File(path, budget)) {
+    cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
+    if (cDIBSection picture; !picture.LoadPicture_FileBytes(bytes, evidence.Path(), budget)) {
         RefuseUnreadableFile(report);
         report.decodeCut = budget.Cut();
         return true;
@@ -362,17 +345,17 @@ void ShowRating(AnalysisReport& report, const IExifCodec& codec) {
     report.messages = ChooseMessages(report.ratingClass, report.flags, codec);
 }
 
-void OpenCodec(const std::string& path, std::unique_ptr<IExifCodec>& codec, const AnalysisSettings& settings,
-               AnalysisReport& report) {
+void OpenCodec(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
+               const AnalysisSettings& settings, AnalysisReport& report) {
     report.flags.externalCodec = ObtainCodec(codec, settings.editorVersion);
-    report.openResult = codec->OpenFile(path, true, true);
+    report.openResult = codec->OpenEvidence(evidence, true, true);
 }
 
 // The run once the picture has loaded as a JPEG and the codec has opened the file.
 void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsAhead* digestsAhead,
                IExifCodec& codec, const AnalysisSettings& settings, IAnalysisObserver& observer,
                AnalysisReport& report) {
-    // The file was read a moment ago to decode it. When it can no longer be opened, it was
+    // A codec that reads paths opens the file again; when it can no longer be opened, it was
     // removed or replaced since: there is nothing to judge, and it is refused like a file that
     // does not load.
     if (report.openResult == kOpenCannotOpen) {
@@ -390,42 +373,42 @@ void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsA
 }
 
 // Digests the embedded images the comparison needs, ahead of the checks, within one allowance.
-DigestsAhead EmbeddedDigestsAhead(const std::string& path, const IExifCodec& codec,
+DigestsAhead EmbeddedDigestsAhead(const cEvidenceSnapshot& evidence, const IExifCodec& codec,
                                   const AnalysisReport& report) {
     if (report.openResult != kOpenOk && report.openResult != kOpenNoExif) return {};
     const int64_t declaredPixels = static_cast<int64_t>(codec.ImageWidth()) * codec.ImageHeight();
-    return DigestEmbeddedImages(codec, declaredPixels, FileSize(path));
+    return DigestEmbeddedImages(codec, declaredPixels, evidence.Size());
 }
 
 // Decodes the picture (kept whole for a caller that shows it), then opens the codec and runs.
-void AnalyzeInTurn(const std::string& path, std::unique_ptr<IExifCodec>& codec,
+void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                    const AnalysisSettings& settings, IAnalysisObserver& observer, AnalysisReport& report) {
     cDIBSection picture;
     std::optional<PictureDigest> digest;
-    cDecodingBudget budget(DecodeLimits::ForInput(FileSize(path)));
+    cDecodingBudget budget(DecodeLimits::ForInput(evidence->Size()));
     if (!settings.keepPicture)
-        digest = DigestPictureFile(path, DigestParts{}, budget);
-    else if (picture.LoadPicture_File(path, budget))
+        digest = DigestPictureBytes(evidence->Bytes(), DigestParts{}, budget);
+    else if (picture.LoadPicture_FileBytes(evidence->Bytes(), evidence->Path(), budget))
         digest = DigestPicture(picture);
-    if (!AcceptDigest(digest, budget.Cut(), path, observer, report)) return;
+    if (!AcceptDigest(digest, budget.Cut(), *evidence, observer, report)) return;
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
-    OpenCodec(path, codec, settings, report);
-    const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
+    OpenCodec(evidence, codec, settings, report);
+    const DigestsAhead ahead = EmbeddedDigestsAhead(*evidence, *codec, report);
     RunOpened(picture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 // Decodes the picture on a second thread while the codec reads the file and the embedded images
 // are digested. The results are those of AnalyzeInTurn: a picture that is refused leaves the
 // codec closed and the report as if the codec had never been opened.
-void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& codec,
+void AnalyzeOverlapped(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                        const AnalysisSettings& settings, IAnalysisObserver& observer,
                        AnalysisReport& report) {
-    cDigestJob pending(path, DigestParts{});
-    OpenCodec(path, codec, settings, report);
-    const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
+    cDigestJob pending(evidence->Bytes(), DigestParts{});
+    OpenCodec(evidence, codec, settings, report);
+    const DigestsAhead ahead = EmbeddedDigestsAhead(*evidence, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();
-    if (!AcceptDigest(digest, pending.BudgetCut(), path, observer, report)) {
+    if (!AcceptDigest(digest, pending.BudgetCut(), *evidence, observer, report)) {
         codec->CloseFile();
         report.openResult = kFileNotOpened;
         report.flags = RunFlags{};
@@ -445,27 +428,11 @@ std::string TagText(const IExifCodec& codec, uint32_t tag) {
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The file's bytes for the Content Credentials verifier; empty when the file cannot be read
-// (it then reads as a file without credentials).
-std::vector<uint8_t> CredentialBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    if (!in) return bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) bytes.clear();
-    return bytes;
-}
-
 // Verifies the file's Content Credentials over the bytes examined and sets them beside what the
-// classic tests read. The one place the run reads the file for them.
-void AddContentCredentials(const std::string& path, const IExifCodec& codec, const AnalysisSettings& settings,
-                           AnalysisReport& report) {
-    report.contentCredentials =
-        provenance::VerifyContentCredentials(CredentialBytes(path), settings.c2paTrust);
+// classic tests read.
+void AddContentCredentials(const cEvidenceSnapshot& evidence, const IExifCodec& codec,
+                           const AnalysisSettings& settings, AnalysisReport& report) {
+    report.contentCredentials = provenance::VerifyContentCredentials(evidence.Bytes(), settings.c2paTrust);
     ClassicReading classic;
     if (report.openResult == kOpenOk) {
         classic.make = TagText(codec, kTagMake);
@@ -475,6 +442,23 @@ void AddContentCredentials(const std::string& path, const IExifCodec& codec, con
     }
     classic.ratingClass = report.ratingClass;
     report.credentialFindings = RelateContentCredentials(report.contentCredentials, classic);
+}
+
+// The hashes of the bytes examined, and what changed in the file while it was examined.
+void RecordEvidence(const cEvidenceSnapshot& evidence, const IExifCodec* codec, AnalysisReport& report) {
+    EvidenceRecord& record = report.evidence;
+    record.taken = true;
+    record.hashed = evidence.Held() || evidence.State() == EvidenceState::TooLarge;
+    if (!record.hashed) return;
+    record.size = evidence.Size();
+    record.sha256 = evidence.Sha256();
+    record.md5 = evidence.Md5();
+    if (evidence.Before()) record.modifiedSeconds = evidence.Before()->ModifiedSeconds();
+    // The image data as the codec located it, hashed from the same bytes.
+    const auto* builtIn = dynamic_cast<const cExifCodec*>(codec);
+    if (builtIn != nullptr && report.openResult != kFileNotOpened && report.openResult != kOpenCannotOpen)
+        record.imageDataSha256 = evidence.RangeSha256(builtIn->streamOffset(), builtIn->streamSize());
+    if (std::optional<Finding> changed = evidence.Recheck()) record.findings.push_back(std::move(*changed));
 }
 
 } // namespace
@@ -489,18 +473,34 @@ AnalysisReport TooLargeFileReport() {
 
 AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                            const AnalysisSettings& settings, IAnalysisObserver& observer) {
+    return AnalyzeEvidence(cEvidenceSnapshot::OfFile(path, EvidenceLimitsOfRun(), settings.evidenceSeams),
+                           codec, settings, observer);
+}
+
+EvidenceLimits EvidenceLimitsOfRun() {
+    return {.maxFileBytes = budget::kMaxFileBytes, .residentBytes = budget::kMaxResidentFileBytes};
+}
+
+AnalysisReport AnalyzeEvidence(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
+                               const AnalysisSettings& settings, IAnalysisObserver& observer) {
     AnalysisReport report;
     observer.Progress(kProgressStart);
-    if (!RefuseOversizeFile(path, report) && !RefuseOtherFormat(path, report)) {
+    if (evidence->State() == EvidenceState::TooLarge) {
+        report = TooLargeFileReport();
+    } else if (!evidence->Held()) {
+        // Nothing was read: a path that cannot be opened or names no regular file.
+        RefuseUnreadableFile(report);
+    } else if (!RefuseOtherFormat(*evidence, report)) {
         if (settings.overlapDecoding && !settings.keepPicture)
-            AnalyzeOverlapped(path, codec, settings, observer, report);
+            AnalyzeOverlapped(evidence, codec, settings, observer, report);
         else
-            AnalyzeInTurn(path, codec, settings, observer, report);
+            AnalyzeInTurn(evidence, codec, settings, observer, report);
     }
     if (report.refused)
-        report.refusalReason = RefusalReasonOf(path, report);
+        report.refusalReason = RefusalReasonOf(*evidence, report);
     else if (codec)
-        AddContentCredentials(path, *codec, settings, report);
+        AddContentCredentials(*evidence, *codec, settings, report);
+    RecordEvidence(*evidence, codec.get(), report);
     observer.WorkingLabel(WindowText("Window.Main.Working", "Please wait while we analyze the file..."));
     return report;
 }

@@ -4,6 +4,7 @@
 
 #include "analysis/AnalysisObserver.h"
 #include "analysis/AnalysisReport.h"
+#include "base/EvidenceSnapshot.h"
 #include "codec/IExifCodec.h"
 #include "provenance/ContentCredentials.h"
 
@@ -33,6 +34,9 @@ struct AnalysisSettings {
     // The trust anchors, allowed certificates and key usages the Content Credentials are
     // verified with; empty members: the installed default lists.
     provenance::TrustSettings c2paTrust = {};
+    // How the file is opened and when it is compared again with the bytes read; tests hand in
+    // their own to count the opens or to change the file exactly in between.
+    EvidenceSeams evidenceSeams = {};
 };
 
 // The editor version from which its codec component answers everything the run asks.
@@ -48,6 +52,14 @@ AnalysisReport TooLargeFileReport();
 // its temporary files, until the caller's next run or until the caller closes it.
 AnalysisReport AnalyzeFile(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                            const AnalysisSettings& settings, IAnalysisObserver& observer);
+
+// The same for a file opened and read already (or bytes held in memory): every part of the run
+// reads the snapshot, never the path. The codec holds the snapshot until it is closed.
+AnalysisReport AnalyzeEvidence(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
+                               const AnalysisSettings& settings, IAnalysisObserver& observer);
+
+// The limits a run reads a file with: the codec's file-size limit and resident bytes.
+EvidenceLimits EvidenceLimitsOfRun();
 
 // The rows a run can give, each by its English caption and translation key: the tests in the
 // order they run, then the one row of a file whose EXIF directories are damaged.

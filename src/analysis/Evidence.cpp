@@ -197,6 +197,9 @@ constexpr std::array kCheckSentences = std::to_array<EvidenceSentence>({
      "{limit}."},
     {"temp.files-not-written", "{files} embedded images ({bytes} bytes) could not be copied to the temporary "
                                "folder {folder}; they were examined from the file itself."},
+    {"evidence.changed-during-analysis",
+     "The file changed while it was examined ({changed}): it held {sizeBefore} bytes when it was read and "
+     "{sizeAfter} afterwards; the results and the hashes are those of the {bytesExamined} bytes read."},
 });
 
 // The sentences of the codec's integrity rules: MakerNote identification and originality,

@@ -1,13 +1,11 @@
 #include "analysis/RefusalReason.h"
 
 #include "base/Text.h"
+#include "codec/Budget.h"
 #include "imaging/ImageFormat.h"
-#include "imaging/RegularFile.h"
 #include "imaging/cDIBSection.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -62,20 +60,21 @@ std::string CannotOpen(const std::string& why) {
     return Reason("Window.Message.Refusal.CannotOpen", "cannot be opened: {error}", {{"error", why}});
 }
 
-// Why the file cannot be read at all, or nothing when it can: the system's own words for a
+// Why the file could not be read at all, or nothing when it was: the system's own words for a
 // file that does not open, and what a path names when it is no regular file.
-std::optional<std::string> UnreadableReason(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (error) return CannotOpen(error.message());
-    if (fs::is_directory(status))
-        return CannotOpen(Reason("Window.Message.Refusal.Folder", "it is a folder"));
-    if (!fs::is_regular_file(status))
+std::optional<std::string> UnreadableReason(const cEvidenceSnapshot& evidence) {
+    switch (evidence.State()) {
+    case EvidenceState::CannotOpen:
+        return CannotOpen(std::strerror(evidence.OpenError() != 0 ? evidence.OpenError() : EIO));
+    case EvidenceState::NotRegularFile:
+        if (evidence.NamesFolder())
+            return CannotOpen(Reason("Window.Message.Refusal.Folder", "it is a folder"));
         return CannotOpen(Reason("Window.Message.Refusal.NotRegular",
                                  "it is no regular file but a device, a pipe or a socket"));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return CannotOpen(std::strerror(errno));
-    ::close(fd);
+    case EvidenceState::Held:
+    case EvidenceState::TooLarge:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -91,28 +90,31 @@ bool StandsAlone(uint8_t marker) {
 // Where the scan data ends in an end-of-image marker, from `from` on; nothing when the file
 // ends first. In scan data a 0xFF byte is followed by 0x00 or a restart marker, so the first
 // 0xFF 0xD9 is the end.
-std::optional<int64_t> EndOfImageFrom(const cRegularFile& file, int64_t from) {
-    std::vector<uint8_t> chunk(256 * 1024);
-    for (int64_t at = from; at + 1 < file.Size(); at += static_cast<int64_t>(chunk.size()) - 1) {
-        const int64_t count = std::min<int64_t>(static_cast<int64_t>(chunk.size()), file.Size() - at);
-        const std::span<uint8_t> bytes(chunk.data(), static_cast<size_t>(count));
-        if (!file.ReadAt(at, bytes)) return std::nullopt;
-        for (size_t i = 0; i + 1 < bytes.size(); ++i)
-            if (bytes[i] == kMarkerPrefix && bytes[i + 1] == kEndOfImage) return at + static_cast<int64_t>(i);
-    }
+std::optional<int64_t> EndOfImageFrom(std::span<const uint8_t> file, int64_t from) {
+    for (auto at = static_cast<size_t>(std::max<int64_t>(from, 0)); at + 1 < file.size(); ++at)
+        if (file[at] == kMarkerPrefix && file[at + 1] == kEndOfImage) return static_cast<int64_t>(at);
     return std::nullopt;
+}
+
+// Fills `into` from byte `at` of the file; false when the file ends first.
+bool ReadAt(std::span<const uint8_t> file, int64_t at, std::span<uint8_t> into) {
+    if (at < 0 || static_cast<uint64_t>(at) > file.size() ||
+        into.size() > file.size() - static_cast<size_t>(at))
+        return false;
+    std::copy_n(file.begin() + at, into.size(), into.begin());
+    return true;
 }
 
 // What is wrong with a JPEG file that does not decode: it ends before its picture does
 // (walking its segments to the scan, then looking for the end-of-image marker), its segments
 // are broken, or its picture data is damaged.
-std::string JpegReason(const cRegularFile& file) {
+std::string JpegReason(std::span<const uint8_t> file) {
     const std::string truncated = Reason("Window.Message.Refusal.Truncated", "truncated at byte {bytes}",
-                                         {{"bytes", std::to_string(file.Size())}});
+                                         {{"bytes", std::to_string(file.size())}});
     int64_t at = 2;
     std::array<uint8_t, 4> head{};
     while (true) {
-        if (!file.ReadAt(at, std::span(head).first(2))) return truncated;
+        if (!ReadAt(file, at, std::span(head).first(2))) return truncated;
         if (head[0] != kMarkerPrefix)
             return Reason("Window.Message.Refusal.BrokenSegments",
                           "a JPEG file whose segments break off at byte {offset}",
@@ -126,7 +128,7 @@ std::string JpegReason(const cRegularFile& file) {
             at += 2;
             continue;
         }
-        if (!file.ReadAt(at, head)) return truncated;
+        if (!ReadAt(file, at, head)) return truncated;
         const int64_t length = int64_t{head[2]} << 8 | head[3];
         at += 2 + length;
         if (head[1] == kStartOfScan) {
@@ -138,13 +140,9 @@ std::string JpegReason(const cRegularFile& file) {
 }
 
 // Why a file that did not decode, or is no JPEG, was refused, from its first bytes on.
-std::string ContentReason(const fs::path& path, const AnalysisReport& report) {
-    const cRegularFile file(path);
-    if (!file.IsValid()) return "";
-    if (file.Size() == 0) return Reason("Window.Message.Refusal.Empty", "an empty file");
-    std::array<uint8_t, 2> head{};
-    const int32_t type =
-        file.ReadFront(head) ? TestImageType(std::span<const uint8_t>(head)) : image_type::kUnknown;
+std::string ContentReason(std::span<const uint8_t> file, const AnalysisReport& report) {
+    if (file.empty()) return Reason("Window.Message.Refusal.Empty", "an empty file");
+    const int32_t type = TestImageType(file);
     if (type == image_type::kJpeg) return JpegReason(file);
     const std::string format(FormatNameOf(type));
     if (format.empty()) return Reason("Window.Message.Refusal.NotAPicture", "not a picture");
@@ -183,7 +181,14 @@ std::string OverBudgetReason(const DecodeCut& cut) {
 
 std::string RefusalReasonOf(const fs::path& path, const AnalysisReport& report) {
     if (!report.refused) return "";
-    if (std::optional<std::string> unreadable = UnreadableReason(path)) return *unreadable;
+    const EvidencePtr evidence =
+        cEvidenceSnapshot::OfFile(path, {budget::kMaxFileBytes, budget::kMaxResidentFileBytes});
+    return RefusalReasonOf(*evidence, report);
+}
+
+std::string RefusalReasonOf(const cEvidenceSnapshot& evidence, const AnalysisReport& report) {
+    if (!report.refused) return "";
+    if (std::optional<std::string> unreadable = UnreadableReason(evidence)) return *unreadable;
     if (report.tooLarge)
         return Reason("Window.Message.Refusal.TooManyPixels",
                       "a JPEG picture of {width} x {height} pixels, more than the {limit} this program holds",
@@ -191,11 +196,9 @@ std::string RefusalReasonOf(const fs::path& path, const AnalysisReport& report) 
                        {"height", std::to_string(report.tooLarge->height)},
                        {"limit", std::to_string(kMaxPicturePixels)}});
     if (report.decodeCut) return OverBudgetReason(*report.decodeCut);
-    if (report.refusalKey == "Window.Message.Error.FileTooLarge") {
-        std::error_code error;
-        return TooLargeFileReason(fs::file_size(path, error));
-    }
-    return ContentReason(path, report);
+    if (report.refusalKey == "Window.Message.Error.FileTooLarge")
+        return TooLargeFileReason(static_cast<uintmax_t>(evidence.Size()));
+    return ContentReason(evidence.Bytes(), report);
 }
 
 std::string TooLargeFileReason(uintmax_t bytes) {

@@ -2,6 +2,7 @@
 
 #include "report/CodecListing.h"
 #include "report/ContentCredentialsReport.h"
+#include "report/EvidenceText.h"
 #include "report/JsonReport.h"
 #include "report/ReportText.h"
 
@@ -82,6 +83,12 @@ std::string CredentialsText(const AnalysisReport& report, bool colour, bool expl
 
 std::string FileHeading(const std::string& path, bool colour) {
     return Painted(Printable(path), kBold, colour);
+}
+
+std::string ChangedDuringAnalysisLine(const EvidenceRecord& evidence, bool colour) {
+    const std::string text = report::ChangedDuringAnalysisText(evidence);
+    if (text.empty()) return "";
+    return "  " + Painted("Warning:", kYellow, colour) + " " + Printable(text) + "\n";
 }
 
 std::string RefusalText(const std::string& reason, bool colour) {

@@ -17,4 +17,7 @@ std::string RefusalText(const std::string& reason, bool colour);
 // The heading of a file's block, bold on a terminal.
 std::string FileHeading(const std::string& path, bool colour);
 
+// The line that says the file changed while it was examined; "" when it did not.
+std::string ChangedDuringAnalysisLine(const EvidenceRecord& evidence, bool colour);
+
 } // namespace pellvane::cli

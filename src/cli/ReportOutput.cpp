@@ -1,5 +1,6 @@
 #include "cli/ReportOutput.h"
 
+#include "analysis/AnalyzeFile.h"
 #include "codec/cExifCodec.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
@@ -34,16 +35,18 @@ struct ImageDataHash {
     std::string problem;
 };
 
+// The file is read once: the codec and the hash read the same bytes.
 ImageDataHash HashImageData(const std::string& path) {
+    const EvidencePtr evidence = cEvidenceSnapshot::OfFile(path, EvidenceLimitsOfRun());
     cExifCodec codec;
-    const int32_t result = codec.OpenFile(path, false, false);
+    const int32_t result = codec.OpenEvidence(evidence, false, false);
     ImageDataHash hash;
     if (!report::HasModel(result)) {
         hash.problem = report::OpenFailureReason(result);
         if (hash.problem.empty()) hash.problem = "the file has no JPEG image data";
         return hash;
     }
-    hash.sha256 = report::ImageDataSha256(path, codec.streamOffset(), codec.streamSize());
+    hash.sha256 = evidence->RangeSha256(codec.streamOffset(), codec.streamSize());
     if (!hash.sha256) hash.problem = "the file has no readable image data";
     codec.CloseFile();
     return hash;

@@ -87,7 +87,9 @@ class cFileExaminer {
     std::string Output(const std::string& path, const report::FileExamination& examination) const {
         if (options_.json) return report::JsonLine(examination.json);
         if (options_.csv)
-            return report::CsvRow(path, examination, CodecWithModel(examination), report::IdentifyFile(path));
+            return report::CsvRow(path, examination, CodecWithModel(examination),
+                                  examination.analysis.evidence.taken ? std::nullopt
+                                                                      : report::IdentifyFile(path));
         // --only-class lists the files, one a line.
         if (!options_.onlyClasses.empty()) return Printable(path) + "\n";
         return TextBlock(path, examination);
@@ -127,6 +129,7 @@ class cFileExaminer {
         std::string text = cli::FileHeading(path, options_.colour) + "\n";
         text += report.refused ? cli::RefusalText(examination.reason, options_.colour)
                                : cli::AnalysisText(report, options_.colour, options_.explain);
+        text += cli::ChangedDuringAnalysisLine(report.evidence, options_.colour);
         if (report::HasModel(examination.openResult)) {
             if (options_.segments) text += report::SegmentsText(examiner_.Codec());
             if (options_.tags) text += report::TagsText(examiner_.Codec());

@@ -2,6 +2,7 @@
 // What the analysis needs of a metadata codec. The built-in `cExifCodec` implements it,
 // and so would an external codec component, should the platform provide one.
 
+#include "base/EvidenceSnapshot.h"
 #include "base/Finding.h"
 #include "codec/ExifTags.h"
 #include "codec/ExifValue.h"
@@ -49,6 +50,13 @@ class IExifCodec {
     virtual int32_t OpenFile(const std::string& fileName, std::optional<bool> processMakerNote = std::nullopt,
                              std::optional<bool> cacheThumbnail = std::nullopt) = 0;
     virtual void CloseFile() = 0;
+    // Reads the bytes of a file already opened and read once (the evidence of one examination)
+    // instead of opening the file again; the codec holds the snapshot until the file is closed.
+    // A codec that reads only paths opens the snapshot's path.
+    virtual int32_t OpenEvidence(EvidencePtr evidence, std::optional<bool> processMakerNote = std::nullopt,
+                                 std::optional<bool> cacheThumbnail = std::nullopt) {
+        return OpenFile(evidence->Path(), processMakerNote, cacheThumbnail);
+    }
 
     virtual int32_t Manufacturer() const = 0;
     virtual std::string ManufacturerString() const = 0;

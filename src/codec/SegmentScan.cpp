@@ -286,10 +286,10 @@ MarkerRecord cExifCodec::ReadSegment(const cByteReader& file, int64_t pos) {
 
 std::vector<MarkerRecord> cExifCodec::SegmentsBetweenScans() const {
     std::vector<MarkerRecord> found;
-    if (streamOffset_ <= 0 || streamSize_ <= 0 || !file_.IsValid()) return found;
+    if (streamOffset_ <= 0 || streamSize_ <= 0 || !HoldsFile()) return found;
     std::vector<uint8_t> data(static_cast<size_t>(streamSize_));
     // The file may have changed since it was opened; a short read lists nothing.
-    if (file_.ReadAt(streamOffset_, data) != data.size()) return found;
+    if (!ReadHeld(streamOffset_, data)) return found;
     const cByteReader bytes(data);
     const int64_t end = bytes.Size();
     for (int64_t pos = 0; pos + 1 < end && found.size() < kMaxMarkers;) {

@@ -5,6 +5,7 @@
 #include "codec/ValueText.h"
 #include "codec/extensions/Manufacturer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -44,6 +45,24 @@ int32_t cExifCodec::OpenFile(const std::string& fileName, std::optional<bool> pr
 
     const FileBytes buffer = ReadFileHead(file_, budget::kMaxResidentFileBytes);
     return ReadFileModel(cByteReader(buffer.Span()), buffer.complete, file_.Size(), fileName);
+}
+
+int32_t cExifCodec::OpenEvidence(EvidencePtr evidence, std::optional<bool> processMakerNote,
+                                 std::optional<bool> cacheThumbnail) {
+    if (processMakerNote) processMakerNote_ = *processMakerNote;
+    if (cacheThumbnail) cacheThumbnail_ = *cacheThumbnail;
+    if (evidence == nullptr || evidence->State() == EvidenceState::CannotOpen ||
+        evidence->State() == EvidenceState::NotRegularFile)
+        return kOpenCannotOpen;
+    ReleasePreviousFile();
+    if (evidence->State() == EvidenceState::TooLarge || evidence->Size() > budget::kMaxFileBytes)
+        return kOpenNotImage;
+    evidence_ = std::move(evidence);
+    const std::span<const uint8_t> bytes = evidence_->Bytes();
+    const auto held = std::min<size_t>(bytes.size(), budget::kMaxResidentFileBytes);
+    // A file that shrank while it was read is examined as far as it was read, as a short read is.
+    const bool complete = evidence_->Complete() || held < bytes.size();
+    return ReadFileModel(cByteReader(bytes.first(held)), complete, evidence_->Size(), evidence_->Path());
 }
 
 int32_t cExifCodec::OpenBytes(std::span<const uint8_t> bytes, std::optional<bool> processMakerNote,
@@ -96,6 +115,7 @@ int32_t cExifCodec::ReadFileModel(const cByteReader& file, bool completeRead, in
 
 void cExifCodec::ReleasePreviousFile() {
     file_.Close();
+    evidence_.reset();
     DeleteFileQuietly(streamCachePath_);
     streamCachePath_.clear();
     DeleteFileQuietly(thumbnailCachePath_);
@@ -130,11 +150,21 @@ void cExifCodec::NoteTempFolderFailures() {
 }
 
 ByteArray cExifCodec::HeldBytes(int64_t at, int64_t length) const {
-    if (at < 0 || length <= 0 || !file_.IsValid()) return {};
+    if (at < 0 || length <= 0 || !HoldsFile()) return {};
     ByteArray bytes(static_cast<size_t>(length));
     // The file may have changed since it was opened; a short read gives nothing.
-    if (file_.ReadAt(at, bytes) != bytes.size()) return {};
+    if (!ReadHeld(at, bytes)) return {};
     return bytes;
+}
+
+bool cExifCodec::ReadHeld(int64_t at, std::span<uint8_t> buffer) const {
+    if (evidence_ == nullptr) return file_.ReadAt(at, buffer) == buffer.size();
+    const std::span<const uint8_t> held = evidence_->Bytes();
+    if (at < 0 || static_cast<uint64_t>(at) > held.size() ||
+        buffer.size() > held.size() - static_cast<size_t>(at))
+        return false;
+    std::copy_n(held.begin() + at, buffer.size(), buffer.begin());
+    return true;
 }
 
 void cExifCodec::NoteTempBudget() {
@@ -162,12 +192,11 @@ void cExifCodec::CloseFile() {
 }
 
 std::string cExifCodec::StreamCachePath() const {
-    if (!streamCachePath_.empty() || streamOffset_ <= 0 || streamSize_ <= 0 || !file_.IsValid())
+    if (!streamCachePath_.empty() || streamOffset_ <= 0 || streamSize_ <= 0 || !HoldsFile())
         return streamCachePath_;
     std::vector<uint8_t> data(static_cast<size_t>(streamSize_));
     // The file may have changed since it was opened; a short read makes no copy.
-    if (file_.ReadAt(streamOffset_, data) == data.size())
-        streamCachePath_ = WriteTempFile("TEMP", ".TMP", data);
+    if (ReadHeld(streamOffset_, data)) streamCachePath_ = WriteTempFile("TEMP", ".TMP", data);
     return streamCachePath_;
 }
 
@@ -182,6 +211,14 @@ int32_t cExifCodec::FileSize(bool recalculate) const {
 }
 
 double cExifCodec::FILETIME(int which) const {
+    if (evidence_ != nullptr) {
+        // The times of the file when it was read; bytes from memory have none.
+        const std::optional<FileStamp>& stamp = evidence_->Before();
+        if (!stamp) return 0.0;
+        return FileDateOf(which == 1   ? stamp->ModifiedSeconds()
+                          : which == 2 ? stamp->accessedSeconds
+                                       : stamp->changedSeconds);
+    }
     return file_.IsValid() ? GetFileDate(file_, which) : 0.0;
 }
 

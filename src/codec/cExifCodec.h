@@ -47,6 +47,10 @@ class cExifCodec final : public IExifCodec {
     // that read the file again later (StreamCachePath, the embedded images' bytes) find nothing.
     int32_t OpenBytes(std::span<const uint8_t> bytes, std::optional<bool> processMakerNote = std::nullopt,
                       std::optional<bool> cacheThumbnail = std::nullopt);
+    // Reads the evidence's bytes; the codec reads them again later (StreamCachePath, the
+    // embedded images' bytes) from the snapshot, never from the file.
+    int32_t OpenEvidence(EvidencePtr evidence, std::optional<bool> processMakerNote = std::nullopt,
+                         std::optional<bool> cacheThumbnail = std::nullopt) override;
     void CloseFile() override;
     const std::string& FileName() const { return fileName_; }
     int32_t FileSize(bool recalculate) const;
@@ -235,6 +239,10 @@ class cExifCodec final : public IExifCodec {
                           const std::string& fileName);
     // Bytes of the open file; empty when none is open or it no longer holds them.
     ByteArray HeldBytes(int64_t at, int64_t length) const;
+    // Whether a file or a snapshot of one is open, and the bytes at `at` of it: all of `buffer`
+    // or false.
+    bool HoldsFile() const { return evidence_ != nullptr || file_.IsValid(); }
+    bool ReadHeld(int64_t at, std::span<uint8_t> buffer) const;
 
     // Segment scan (SegmentScan.cpp).
     int32_t ScanSegments(const cByteReader& file);
@@ -281,6 +289,7 @@ class cExifCodec final : public IExifCodec {
 
     std::string fileName_;
     cFileHandle file_;
+    EvidencePtr evidence_; // set instead of file_ when the file was opened from its snapshot
     int64_t fileSize_ = 0;
     int32_t fileType_ = 0;
     bool bigEndian_ = false;

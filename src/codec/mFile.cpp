@@ -147,9 +147,13 @@ double GetFileDate(const cFileHandle& file, int which) {
     struct stat st {};
     if (!file.IsValid() || ::fstat(file.Descriptor(), &st) != 0) return 0.0;
     const timespec ts = which == 1 ? st.st_mtim : which == 2 ? st.st_atim : st.st_ctim;
+    return FileDateOf(ts.tv_sec);
+}
+
+double FileDateOf(int64_t secondsSince1970) {
     ::tzset();
     // `timezone` is seconds west of UTC for standard time.
-    const double localSeconds = static_cast<double>(ts.tv_sec) - static_cast<double>(::timezone);
+    const double localSeconds = static_cast<double>(secondsSince1970) - static_cast<double>(::timezone);
     constexpr double kDaysFrom1899To1970 = 25569.0;
     return kDaysFrom1899To1970 + localSeconds / 86400.0;
 }

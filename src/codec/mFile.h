@@ -82,6 +82,8 @@ FileBytes ReadFileHead(const cFileHandle& file, int64_t maxBytes);
 // which: 0 creation (the status-change time where the file system keeps no birth time),
 // 1 last write, 2 last access. 0 when the time cannot be read.
 double GetFileDate(const cFileHandle& file, int which);
+// The same for a time in seconds since 1970 UTC.
+double FileDateOf(int64_t secondsSince1970);
 
 double SafeDivide(int32_t numerator, int32_t denominator);
 

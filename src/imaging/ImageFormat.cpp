@@ -89,7 +89,12 @@ std::optional<DeclaredSize> OversizeJpeg(const std::filesystem::path& path) {
     if (!file.IsValid()) return std::nullopt;
     std::vector<uint8_t> front(size_t(std::clamp<int64_t>(file.Size(), 0, kFrameSearchBytes)));
     if (!file.ReadFront(front)) return std::nullopt;
-    const std::optional<DeclaredSize> size = JpegFrameSize(front);
+    return OversizeJpeg(std::span<const uint8_t>(front));
+}
+
+std::optional<DeclaredSize> OversizeJpeg(std::span<const uint8_t> file) {
+    const std::optional<DeclaredSize> size =
+        JpegFrameSize(file.first(std::min(file.size(), static_cast<size_t>(kFrameSearchBytes))));
     if (!size || FitsPixelLimit(size->width, size->height)) return std::nullopt;
     return size;
 }
@@ -118,6 +123,10 @@ std::optional<DeclaredSize> DeclaredPictureSize(const std::filesystem::path& pat
     std::vector<uint8_t> head(size_t(std::clamp<int64_t>(file.Size(), 0, kHeaderBytes)));
     if (!file.ReadFront(head)) return std::nullopt;
     return DeclaredPictureSize(head);
+}
+
+std::optional<DeclaredSize> DeclaredPictureSizeOfFile(std::span<const uint8_t> file) {
+    return DeclaredPictureSize(file.first(std::min(file.size(), kHeaderBytes)));
 }
 
 } // namespace pellvane

@@ -51,10 +51,13 @@ std::optional<DeclaredSize> JpegFrameSize(std::span<const uint8_t> bytes);
 // other files, for a header that cannot be read, or for a JPEG, whose decoder reads its own.
 std::optional<DeclaredSize> DeclaredPictureSize(std::span<const uint8_t> head);
 std::optional<DeclaredSize> DeclaredPictureSize(const std::filesystem::path& path);
+// The same for a whole file's bytes, of which as much is read as from a file.
+std::optional<DeclaredSize> DeclaredPictureSizeOfFile(std::span<const uint8_t> file);
 
 // The declared size of a JPEG file whose picture is larger than the decoders hold
 // (kMaxPicturePixels), or nothing for any other file. It tells a refusal for size apart from a
 // file that does not decode.
 std::optional<DeclaredSize> OversizeJpeg(const std::filesystem::path& path);
+std::optional<DeclaredSize> OversizeJpeg(std::span<const uint8_t> file);
 
 } // namespace pellvane

@@ -66,23 +66,37 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
     return DigestPicture(picture, parts);
 }
 
+std::optional<PictureDigest> DigestOtherFormat(std::span<const uint8_t> bytes, DigestParts parts,
+                                               cDecodingBudget& budget) {
+    cDIBSection picture;
+    if (!picture.LoadPicture_Stream(bytes, budget)) return std::nullopt;
+    return DigestPicture(picture, parts);
+}
+
+std::optional<PictureDigest> DigestJpegWhole(std::span<const uint8_t> bytes, DigestParts parts,
+                                             cDecodingBudget& budget) {
+    cDigestSink sink(parts);
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink))
+        return std::nullopt;
+    return sink.Finish();
+}
+
 } // namespace
 
-// What a job works on: the file as it was when the job began.
+// What a job works on: bytes its caller holds until the job ends.
 struct cDigestJob::State {
-    State(const std::filesystem::path& picturePath, DigestParts digestParts)
-        : path(picturePath), jpeg(TestImageType(picturePath) == image_type::kJpeg), file(picturePath),
-          parts(digestParts), budget(DecodeLimits::ForInput(file.Size())) {}
+    State(std::span<const uint8_t> pictureBytes, DigestParts digestParts)
+        : bytes(pictureBytes), jpeg(TestImageType(pictureBytes) == image_type::kJpeg), parts(digestParts),
+          budget(DecodeLimits::ForInput(static_cast<int64_t>(pictureBytes.size()))) {}
 
     std::optional<PictureDigest> Digest() {
-        if (!jpeg) return DigestOtherFormat(path, parts, budget);
-        if (!file.IsValid() || file.Size() < static_cast<int64_t>(kMinPictureBytes)) return std::nullopt;
-        return DigestJpegWhole(file, parts, budget);
+        if (!jpeg) return DigestOtherFormat(bytes, parts, budget);
+        if (bytes.size() < kMinPictureBytes) return std::nullopt;
+        return DigestJpegWhole(bytes, parts, budget);
     }
 
-    std::filesystem::path path;
+    std::span<const uint8_t> bytes;
     bool jpeg = false;
-    cRegularFile file;
     DigestParts parts;
     cDecodingBudget budget;
     std::future<std::optional<PictureDigest>> digest;
@@ -90,8 +104,8 @@ struct cDigestJob::State {
 
 // The picture is decoded once, whole: a band below the top would have to entropy-decode every
 // row above it to find where its data begins, which costs more time in all than it saves.
-cDigestJob::cDigestJob(const std::filesystem::path& path, DigestParts parts)
-    : state_(std::make_unique<State>(path, parts)) {
+cDigestJob::cDigestJob(std::span<const uint8_t> bytes, DigestParts parts)
+    : state_(std::make_unique<State>(bytes, parts)) {
     State& state = *state_;
     try {
         state.digest = std::async(std::launch::async, [&state] { return state.Digest(); });

@@ -79,11 +79,11 @@ std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, 
 std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, DigestParts parts,
                                                 cDecodeAllowance& allowance);
 
-// Digesting a file on a thread of its own while the caller does other work. The digest is the
-// one DigestPictureFile makes.
+// Digesting a file's bytes on a thread of its own while the caller does other work; the caller
+// holds the bytes until the job ends. The digest is the one DigestPictureFile makes.
 class cDigestJob {
   public:
-    cDigestJob(const std::filesystem::path& path, DigestParts parts);
+    cDigestJob(std::span<const uint8_t> bytes, DigestParts parts);
     cDigestJob(const cDigestJob&) = delete;
     cDigestJob& operator=(const cDigestJob&) = delete;
     ~cDigestJob();

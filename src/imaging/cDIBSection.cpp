@@ -263,6 +263,21 @@ bool cDIBSection::LoadPicture_File(const std::filesystem::path& path, cDecodingB
     return true;
 }
 
+bool cDIBSection::LoadPicture_FileBytes(std::span<const uint8_t> file, const std::filesystem::path& path,
+                                        cDecodingBudget& budget) {
+    DestroyDIB();
+    const int32_t imageType = TestImageType(file);
+    if (DecoderFor(imageType) == nullptr) return false;
+    if (imageType != image_type::kJpeg) {
+        if (const std::optional<DeclaredSize> size = DeclaredPictureSizeOfFile(file);
+            size && !budget.AllowPixels(size->width, size->height))
+            return false;
+    }
+    if (!DecodeInto(file, budget)) return false;
+    fileName_ = path;
+    return true;
+}
+
 bool cDIBSection::LoadPicture_Stream(std::span<const uint8_t> bytes) {
     cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
     return DecodeInto(bytes, budget);

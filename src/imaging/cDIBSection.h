@@ -114,6 +114,9 @@ class cDIBSection {
     bool LoadPicture_File(const std::filesystem::path& path);
     // The same within the given budget, which holds the cut when the picture exceeds it.
     bool LoadPicture_File(const std::filesystem::path& path, cDecodingBudget& budget);
+    // The same for the bytes of the file at `path`, read already: decided exactly as from the file.
+    bool LoadPicture_FileBytes(std::span<const uint8_t> file, const std::filesystem::path& path,
+                               cDecodingBudget& budget);
     // The same for a picture held in memory.
     bool LoadPicture_Stream(std::span<const uint8_t> bytes);
     bool LoadPicture_Stream(std::span<const uint8_t> bytes, cDecodingBudget& budget);

@@ -241,9 +241,8 @@ the Content Credentials, as the command line's --c2pa-trust, --c2pa-allowed and
                py::arg("c2pa_trust") = py::none(), py::arg("c2pa_allowed") = py::none(),
                py::arg("c2pa_trust_config") = py::none(),
                R"doc(Examines a file held in memory (any bytes-like object) and answers its object, with
-`name` as its "file". The analysis reads from one private temporary file, removed before the
-call returns; bytes over the file-size limit (2 GiB) are refused as such a file is, and
-nothing is written. The GIL is released while the bytes are analysed.)doc");
+`name` as its "file". The bytes are examined where they are, without writing them anywhere;
+bytes over the file-size limit (2 GiB) are refused as such a file is. The GIL is released while the bytes are analysed.)doc");
 
     module.def("_refusal_record", &RefusalRecord, py::arg("file"), py::arg("reason"),
                "The refusal record of a file that was not examined, with `reason` as its error.");

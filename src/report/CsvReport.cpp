@@ -78,12 +78,18 @@ std::string CsvRow(const std::string& path, const FileExamination& examination, 
     fields.insert(fields.end(), statuses.begin(), statuses.end());
     fields.push_back(codec != nullptr ? TrimmedTag(*codec, kTagMake) : "");
     fields.push_back(codec != nullptr ? TrimmedTag(*codec, kTagModel) : "");
-    fields.push_back(identity ? std::to_string(identity->size) : "");
-    fields.push_back(ModifiedTimeUtc(path));
-    fields.push_back(identity ? identity->sha256 : "");
-    fields.push_back(identity ? identity->md5 : "");
+    // The bytes the run examined, as it read them; a file examined without a run is read here.
+    const EvidenceRecord& evidence = analysis.evidence;
+    const std::optional<FileIdentity> examined = evidence.taken ? IdentityOf(evidence) : identity;
+    fields.push_back(examined ? std::to_string(examined->size) : "");
+    fields.push_back(evidence.taken ? (evidence.modifiedSeconds ? UtcTimeText(*evidence.modifiedSeconds) : "")
+                                    : ModifiedTimeUtc(path));
+    fields.push_back(examined ? examined->sha256 : "");
+    fields.push_back(examined ? examined->md5 : "");
     std::optional<std::string> imageData;
-    if (codec != nullptr) imageData = ImageDataSha256(path, codec->streamOffset(), codec->streamSize());
+    if (codec != nullptr)
+        imageData = evidence.taken ? evidence.imageDataSha256
+                                   : ImageDataSha256(path, codec->streamOffset(), codec->streamSize());
     fields.push_back(imageData.value_or(""));
     return CsvLine(fields);
 }

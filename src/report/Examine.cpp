@@ -31,21 +31,6 @@ class cPictureRecorder final : public IAnalysisObserver {
     bool histogramWanted_ = false;
 };
 
-// A private copy of some bytes, removed when it goes out of scope: a temporary file that keeps
-// the extension of the name the bytes go by (the codec locates TIFF strip data only in files
-// named as TIFF files), or a file in memory when the temporary folder takes none.
-class cTemporaryCopy {
-  public:
-    cTemporaryCopy(std::span<const uint8_t> bytes, const std::string& name)
-        : copy_("PVB", std::filesystem::path(name).extension().string(), bytes) {}
-
-    // The copy's path, "" when it could not be written whole.
-    const std::string& Path() const { return copy_.Path(); }
-
-  private:
-    cPrivateCopy copy_;
-};
-
 // Why a file was not examined fully, as the command line names it: the refusal with its reason
 // in plain words, or what the codec could not read. A file that cannot even be opened is named
 // as such rather than as an unknown format.
@@ -71,9 +56,14 @@ cExaminer::cExaminer() {
 // Whatever fails inside one file's examination costs that file alone: it is refused with the
 // reason, and its temporary files go with the codec's state.
 FileExamination cExaminer::Examine(const std::string& path, Wanted wanted) {
+    return Examine(cEvidenceSnapshot::OfFile(path, EvidenceLimitsOfRun(), seams_), wanted);
+}
+
+FileExamination cExaminer::Examine(const EvidencePtr& evidence, Wanted wanted) {
+    const std::string& path = evidence->Path();
     std::string reason;
     try {
-        return ExamineFully(path, wanted);
+        return ExamineFully(evidence, wanted);
     } catch (const std::bad_alloc&) {
         reason = "not analysed: the file needs more memory than is available";
     } catch (const std::exception& error) {
@@ -91,7 +81,8 @@ FileExamination cExaminer::Examine(const std::string& path, Wanted wanted) {
     return refused;
 }
 
-FileExamination cExaminer::ExamineFully(const std::string& path, Wanted wanted) {
+FileExamination cExaminer::ExamineFully(const EvidencePtr& evidence, Wanted wanted) {
+    const std::string& path = evidence->Path();
     cPictureRecorder recorder(wanted.forReport);
     cSilentObserver silent;
     const bool record = wanted.json || wanted.forReport;
@@ -102,11 +93,15 @@ FileExamination cExaminer::ExamineFully(const std::string& path, Wanted wanted) 
                                     .overlapDecoding = wanted.overlapDecoding,
                                     .c2paTrust = c2paTrust_};
     FileExamination result;
-    result.analysis = AnalyzeFile(path, codec_, settings, observer);
+    result.analysis = AnalyzeEvidence(evidence, codec_, settings, observer);
     const AnalysisReport& analysis = result.analysis;
 
-    // A refused file was not opened by the run; the codec's facts are still reported.
-    result.openResult = analysis.refused ? exifCodec_->OpenFile(path) : analysis.openResult;
+    // A refused file was not opened by the run; the codec's facts are still reported, read from
+    // the same bytes.
+    result.openResult = analysis.refused ? exifCodec_->OpenEvidence(evidence) : analysis.openResult;
+    if (analysis.refused && evidence->Held() && HasModel(result.openResult))
+        result.analysis.evidence.imageDataSha256 =
+            evidence->RangeSha256(exifCodec_->streamOffset(), exifCodec_->streamSize());
     result.reason = ExaminationProblem(analysis, result.openResult);
     result.picture = recorder.summary;
     result.histogram = recorder.histogram;
@@ -123,27 +118,12 @@ nlohmann::json cExaminer::ExamineJson(const std::string& path) {
 }
 
 nlohmann::json cExaminer::ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name) {
-    // Bytes a file could not hold are refused as such a file is, before anything is written.
-    if (bytes.size() > static_cast<size_t>(budget::kMaxFileBytes)) {
-        AnalysisReport refused = TooLargeFileReport();
-        refused.refusalReason = TooLargeFileReason(bytes.size());
-        // The codec refuses such a file unread: no image. The name need not be a file's: it is
-        // only shown.
-        nlohmann::json object = ExaminationJson({"", kOpenNotImage, &refused, nullptr, std::nullopt});
-        SetFileName(object, name);
-        // The bytes are identified as a file of them would be; they have no time of their own.
-        object["fileIdentity"] = {{"size", bytes.size()},
-                                  {"modified", nullptr},
-                                  {"sha256", DigestHex(DigestKind::Sha256, bytes)},
-                                  {"md5", DigestHex(DigestKind::Md5, bytes)}};
-        return object;
-    }
-    const cTemporaryCopy copy(bytes, name);
-    // Without a copy the run is given a path that cannot be opened, and refuses it as such.
-    nlohmann::json object = ExamineJson(copy.Path());
-    SetFileName(object, name);
-    // The copy's time is not the bytes' own.
-    if (object["fileIdentity"].is_object()) object["fileIdentity"]["modified"] = nullptr;
+    // The bytes are examined where they are: nothing is copied or written. The codec holds them
+    // only until it is closed, before this returns. Bytes a file could not hold are refused as
+    // such a file is.
+    nlohmann::json object =
+        Examine(cEvidenceSnapshot::OfBytes(bytes, name, budget::kMaxFileBytes), {.json = true}).json;
+    Close();
     return object;
 }
 

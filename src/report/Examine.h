@@ -52,6 +52,10 @@ class cExaminer {
 
     // Never throws: a file whose examination fails (out of memory, say) is refused with the reason.
     FileExamination Examine(const std::string& path, Wanted wanted);
+    // The same for a file opened and read already, or bytes held in memory.
+    FileExamination Examine(const EvidencePtr& evidence, Wanted wanted);
+    // How files are opened and compared again once examined (AnalysisSettings::evidenceSeams).
+    void SetEvidenceSeams(EvidenceSeams seams) { seams_ = std::move(seams); }
 
     // The codec holding the file examined last.
     const cExifCodec& Codec() const { return *exifCodec_; }
@@ -63,11 +67,9 @@ class cExaminer {
     nlohmann::json ExamineJson(const std::string& path);
 
     // The JSON object of a file held in memory, named `name` in the object (whose extension
-    // counts, as a file's does: see cTemporaryCopy). The codec reads
-    // files by path, so the bytes go to one private temporary file, removed before this
-    // returns (also on failure). A temporary file that cannot be written gives the refusal of
-    // a file that cannot be opened. Bytes over the file-size limit are refused as a file that
-    // large is, and nothing is written.
+    // counts, as a file's does: the codec locates TIFF strip data only in files named as TIFF
+    // files). The bytes are examined where they are: nothing is written anywhere. Bytes over
+    // the file-size limit are refused as a file that large is.
     nlohmann::json ExamineBytesJson(std::span<const uint8_t> bytes, const std::string& name);
 
     // The trust material every later examination verifies Content Credentials with; by default
@@ -75,11 +77,12 @@ class cExaminer {
     void SetC2paTrust(provenance::TrustSettings trust) { c2paTrust_ = std::move(trust); }
 
   private:
-    FileExamination ExamineFully(const std::string& path, Wanted wanted);
+    FileExamination ExamineFully(const EvidencePtr& evidence, Wanted wanted);
 
     std::unique_ptr<IExifCodec> codec_;
     cExifCodec* exifCodec_ = nullptr; // the same object, for what only the built-in codec has
     provenance::TrustSettings c2paTrust_;
+    EvidenceSeams seams_;
 };
 
 } // namespace pellvane::report

@@ -11,7 +11,9 @@
 #include "report/CodecListing.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
+#include "report/EvidenceText.h"
 #include "report/HtmlParts.h"
+#include "report/IdentityJson.h"
 #include "report/ReportText.h"
 
 #include <pwd.h>
@@ -73,18 +75,49 @@ std::string VerdictSection(const AnalysisReport& analysis) {
 
 // --- what was examined, and with what ---
 
-std::string IdentitySection(const Examination& examination) {
-    const fs::path path(examination.path);
-    const std::optional<FileIdentity> identity = IdentifyFile(path);
+// The file as the run read it; a file examined without a run is read here.
+struct ExaminedIdentity {
+    std::optional<FileIdentity> identity;
     std::optional<std::string> imageData;
-    if (examination.codec != nullptr && HasModel(examination.openResult))
-        imageData = ImageDataSha256(path, examination.codec->streamOffset(), examination.codec->streamSize());
+    std::string modifiedText = "—";
+};
+
+ExaminedIdentity IdentityOfExamination(const Examination& examination) {
+    const fs::path path(examination.path);
+    const bool withModel = examination.codec != nullptr && HasModel(examination.openResult);
+    ExaminedIdentity examined;
+    if (examination.analysis != nullptr && examination.analysis->evidence.taken) {
+        const EvidenceRecord& evidence = examination.analysis->evidence;
+        examined.identity = IdentityOf(evidence);
+        if (withModel) examined.imageData = evidence.imageDataSha256;
+        if (evidence.modifiedSeconds)
+            examined.modifiedText =
+                TimeText(std::chrono::system_clock::from_time_t(*evidence.modifiedSeconds));
+        return examined;
+    }
+    examined.identity = IdentifyFile(path);
+    if (withModel)
+        examined.imageData =
+            ImageDataSha256(path, examination.codec->streamOffset(), examination.codec->streamSize());
     std::error_code error;
     const auto modified = fs::last_write_time(path, error);
-    const std::string modifiedText =
-        error ? std::string("—")
-              : TimeText(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                    std::chrono::file_clock::to_sys(modified)));
+    if (!error)
+        examined.modifiedText = TimeText(std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(modified)));
+    return examined;
+}
+
+// A file that changed while it was examined: what changed, and which bytes the hashes describe.
+std::string ChangedDuringAnalysisNote(const Examination& examination) {
+    if (examination.analysis == nullptr) return "";
+    const std::string text = ChangedDuringAnalysisText(examination.analysis->evidence);
+    if (text.empty()) return "";
+    return "<p class=\"note warning\" id=\"changed-during-analysis\">" + HtmlEscape(text) + "</p>";
+}
+
+std::string IdentitySection(const Examination& examination) {
+    const fs::path path(examination.path);
+    const auto [identity, imageData, modifiedText] = IdentityOfExamination(examination);
     std::string html =
         "<section id=\"identity\"><h2>" + T("Report.File", "Examined file") + "</h2><table class=\"facts\">";
     html += FactRow(T("Report.File.Name", "Name"), path.filename().string());
@@ -101,7 +134,7 @@ std::string IdentitySection(const Examination& examination) {
             T("Report.File.ImageDataNote", "The image-data hash covers only the entropy-coded picture: two "
                                            "files with the same image-data hash "
                                            "carry the same picture and differ only in metadata.") +
-            "</p></section>";
+            "</p>" + ChangedDuringAnalysisNote(examination) + "</section>";
     return html;
 }
 

@@ -2,6 +2,7 @@
 
 #include "report/BuildInfo.h"
 #include "report/HtmlParts.h"
+#include "report/JsonReport.h"
 #include "report/ReportText.h"
 
 #include <array>
@@ -36,7 +37,11 @@ std::string ModifiedTimeUtc(const std::filesystem::path& path) {
     if (error) return "";
     const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         std::chrono::file_clock::to_sys(modified));
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+    return UtcTimeText(std::chrono::system_clock::to_time_t(system));
+}
+
+std::string UtcTimeText(int64_t secondsSince1970) {
+    const auto seconds = static_cast<std::time_t>(secondsSince1970);
     std::tm utc{};
     std::array<char, 32> text{};
     if (gmtime_r(&seconds, &utc) == nullptr) return "";
@@ -51,6 +56,25 @@ nlohmann::json FileIdentityJson(const std::filesystem::path& path,
             {"modified", modified.empty() ? nlohmann::json(nullptr) : nlohmann::json(modified)},
             {"sha256", identity->sha256},
             {"md5", identity->md5}};
+}
+
+nlohmann::json FileIdentityJson(const EvidenceRecord& evidence) {
+    if (!evidence.hashed) return nullptr;
+    const std::string modified = evidence.modifiedSeconds ? UtcTimeText(*evidence.modifiedSeconds) : "";
+    return {{"size", evidence.size},
+            {"modified", modified.empty() ? nlohmann::json(nullptr) : nlohmann::json(modified)},
+            {"sha256", evidence.sha256},
+            {"md5", evidence.md5}};
+}
+
+std::optional<FileIdentity> IdentityOf(const EvidenceRecord& evidence) {
+    if (!evidence.hashed) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(evidence.size), evidence.sha256, evidence.md5};
+}
+
+nlohmann::json EvidenceJson(const EvidenceRecord& evidence) {
+    return {{"changedDuringAnalysis", evidence.ChangedDuringAnalysis()},
+            {"findings", FindingsJson(evidence.findings)}};
 }
 
 nlohmann::json ToolJson() {

@@ -3,6 +3,7 @@
 // was found and the program that examined it ("file", "fileIdentity" and "tool" of
 // docs/report-format.md).
 
+#include "analysis/AnalysisReport.h"
 #include "report/Digest.h"
 
 #include <filesystem>
@@ -22,6 +23,18 @@ std::string ModifiedTimeUtc(const std::filesystem::path& path);
 // {"size", "modified", "sha256", "md5"}; null when the file could not be read.
 nlohmann::json FileIdentityJson(const std::filesystem::path& path,
                                 const std::optional<FileIdentity>& identity);
+
+// A time in seconds since 1970 as ModifiedTimeUtc writes it.
+std::string UtcTimeText(int64_t secondsSince1970);
+
+// The same object for the bytes a run examined, as they were read; null when none were.
+nlohmann::json FileIdentityJson(const EvidenceRecord& evidence);
+
+// The size and hashes of the bytes a run examined; nothing when none were read.
+std::optional<FileIdentity> IdentityOf(const EvidenceRecord& evidence);
+
+// {"changedDuringAnalysis", "findings"}: whether the file changed while it was examined.
+nlohmann::json EvidenceJson(const EvidenceRecord& evidence);
 
 // {"name", "version", "build"} of this program, alike in every front end.
 nlohmann::json ToolJson();

@@ -81,6 +81,15 @@ nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {
             {"fingerprint", summary->fingerprint}, {"histogramStatus", summary->histogramStatus}};
 }
 
+namespace {
+
+// Whether the run read and hashed the file itself, so that nothing is read again.
+bool Hashed(const Examination& examination) {
+    return examination.analysis != nullptr && examination.analysis->evidence.taken;
+}
+
+} // namespace
+
 nlohmann::json ExaminationJson(const Examination& examination) {
     nlohmann::json object = {{"openResult", examination.openResult}};
     SetFileName(object, examination.path);
@@ -88,14 +97,20 @@ nlohmann::json ExaminationJson(const Examination& examination) {
     object["codec"] = hasModel ? CodecFacts(*examination.codec) : nlohmann::json(nullptr);
     if (hasModel) {
         object["codec"]["findings"] = FindingsJson(examination.codec->CodecFindings());
-        const std::optional<std::string> imageData = ImageDataSha256(
-            examination.path, examination.codec->streamOffset(), examination.codec->streamSize());
+        // The hash of the bytes the run examined; a file examined without a run is read here.
+        const std::optional<std::string> imageData =
+            Hashed(examination) ? examination.analysis->evidence.imageDataSha256
+                                : ImageDataSha256(examination.path, examination.codec->streamOffset(),
+                                                  examination.codec->streamSize());
         object["codec"]["imageDataSha256"] = imageData ? nlohmann::json(*imageData) : nlohmann::json(nullptr);
     }
     if (examination.analysis != nullptr) AddAnalysisJson(object, *examination.analysis);
     object["picture"] = PictureJson(examination.picture);
-    object["fileIdentity"] = FileIdentityJson(examination.path, IdentifyFile(examination.path));
+    object["fileIdentity"] = Hashed(examination)
+                                 ? FileIdentityJson(examination.analysis->evidence)
+                                 : FileIdentityJson(examination.path, IdentifyFile(examination.path));
     object["tool"] = ToolJson();
+    if (examination.analysis != nullptr) object["evidence"] = EvidenceJson(examination.analysis->evidence);
     return object;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/frmMain.h"
 
 #include "controls/ucCanvas.h"
+#include "report/EvidenceText.h"
 #include "shell/InterfaceLocale.h"
 #include "shell/Presentation.h"
 #include "shell/frmMainParts.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -88,6 +90,10 @@ void frmMain::ShowResults(AnalysisReport report) {
     if (lvResults_->topLevelItemCount() > 0) lvResults_->setCurrentItem(lvResults_->topLevelItem(0));
     lvResults_->setFocus();
     ShowReportButtons(true);
+    // A file that changed while it was examined is named as such: the results shown, and the
+    // hashes of a saved report, are those of the bytes as they were read.
+    if (const std::string changed = report::ChangedDuringAnalysisText(shown.evidence); !changed.empty())
+        showMessage_(*this, {QMessageBox::Warning, windowTitle(), QString::fromStdString(changed)});
 }
 
 void frmMain::ShowFileSummary(const QString& path, const AnalysisReport& report) {

@@ -181,32 +181,34 @@ TEST(HostileInput, TheCodecReadsNoHeaderAsAPictureItCannotBe) {
     EXPECT_FALSE(codec.MarkerDataString(table).empty());
 }
 
+// The file is read once: what happens to it after it was decoded changes nothing that is judged,
+// and the change is named.
 TEST(HostileInput, AFileThatVanishesOrShrinksAfterDecodingGetsAClearResult) {
     struct Case {
         const char* name;
         std::function<void(const std::string&)> change;
-        bool refused;
+        const char* changed;
     };
     const Case cases[] = {
-        {"removed", [](const std::string& path) { fs::remove(path); }, true},
-        {"emptied", [](const std::string& path) { fs::resize_file(path, 0); }, false},
-        {"cut to its first segments", [](const std::string& path) { fs::resize_file(path, 300); }, false},
+        {"removed", [](const std::string& path) { fs::remove(path); }, "removed"},
+        {"emptied", [](const std::string& path) { fs::resize_file(path, 0); }, "size"},
+        {"cut to its first segments", [](const std::string& path) { fs::resize_file(path, 300); }, "size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedTempFolder temp;
         const std::string path = Write(temp, "photo.jpg", SmallPhoto());
+        const AnalysisReport untouched = Analyze(temp, path).report;
         cAfterDecodeObserver observer([&] { c.change(path); });
         const RunOutcome outcome = Analyze(temp, path, observer);
-        EXPECT_EQ(outcome.report.refused, c.refused);
-        if (c.refused) {
-            EXPECT_EQ(outcome.report.refusal, kUnsupportedFile);
-        } else {
-            // What is left is judged as it stands.
-            EXPECT_FALSE(outcome.report.rows.empty());
-            EXPECT_GE(outcome.report.ratingClass, 1);
-            EXPECT_LE(outcome.report.ratingClass, 2);
-        }
+        EXPECT_FALSE(outcome.report.refused);
+        EXPECT_EQ(outcome.report.ratingClass, untouched.ratingClass);
+        EXPECT_EQ(outcome.report.rows, untouched.rows);
+        EXPECT_EQ(outcome.report.evidence.sha256, untouched.evidence.sha256);
+        ASSERT_EQ(outcome.report.evidence.findings.size(), 1u);
+        EXPECT_EQ(outcome.report.evidence.findings[0].rule, "evidence.changed-during-analysis");
+        EXPECT_NE(std::get<std::string>(outcome.report.evidence.findings[0].facts[0].value).find(c.changed),
+                  std::string::npos);
         EXPECT_TRUE(outcome.leftovers.empty());
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -19,6 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::JpegOptions;
 using test::RgbaPicture;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
 
 // Noise over a gradient: every fingerprint cell and histogram bin depends on many pixels.
 RgbaPicture Noisy(int width, int height) {
@@ -60,7 +66,8 @@ void ExpectStreamMatchesBuffer(const fs::path& path) {
     const bool loads = buffer.LoadPicture_File(path);
     std::vector<std::pair<std::string, std::optional<PictureDigest>>> digests;
     digests.emplace_back("streamed", DigestPictureFile(path));
-    digests.emplace_back("on a thread", cDigestJob(path, {}).Finish());
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    digests.emplace_back("on a thread", cDigestJob(bytes, {}).Finish());
     for (const auto& [how, digest] : digests) {
         ASSERT_EQ(digest.has_value(), loads) << path << ", " << how;
         if (loads) ExpectSameDigest(*digest, DigestPicture(buffer), path.string() + ", " + how);

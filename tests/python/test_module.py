@@ -150,6 +150,31 @@ def test_analyze_bytes_refuses_bytes_over_the_size_limit_before_writing_any(tmp_
     assert list(temp.iterdir()) == []
 
 
+IN_MEMORY_CHILD = """
+import json, sys
+import pellvane
+with open(sys.argv[1], "rb") as file:
+    data = file.read()
+print(json.dumps(pellvane.analyze_bytes(data, sys.argv[1])))
+"""
+
+
+def test_analyze_bytes_examines_the_bytes_where_they_are(tmp_path):
+    # A process that may not write a byte to any file (temporary ones in memory included)
+    # still examines bytes it holds, exactly as the command line examines their file.
+    picture = os.path.join(CORPUS, "camera", "Apple iPhone 4.jpg")  # no embedded images to extract
+    run = subprocess.run(
+        [sys.executable, "-c", IN_MEMORY_CHILD, picture],
+        env={**os.environ, "TEMP": str(tmp_path), "TMPDIR": str(tmp_path), "PYTHONDONTWRITEBYTECODE": "1"},
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY)),
+        capture_output=True,
+        check=False,
+    )
+    assert run.returncode == 0, (run.returncode, run.stderr)
+    assert json.loads(run.stdout) == without_time(command_line_objects([picture])[0])
+    assert list(tmp_path.iterdir()) == []
+
+
 WRONG_ARGUMENTS = [
     (lambda: pellvane.analyze(3), TypeError),
     (lambda: pellvane.analyze(None), TypeError),

@@ -2,9 +2,13 @@
 // report for a file the analysis refused.
 
 #include "analysis/AnalysisReport.h"
+#include "base/ByteDigest.h"
 #include "base/Text.h"
 #include "codec/mFile.h"
+#include "report/CsvReport.h"
 #include "report/Digest.h"
+#include "report/EvidenceText.h"
+#include "report/Examine.h"
 #include "report/HtmlParts.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
@@ -283,6 +287,76 @@ TEST(PdfPrint, AFailedPrintSaysWhyAndWritesNothing) {
         EXPECT_NE(outcome.error.find(why), std::string::npos) << outcome.error;
         EXPECT_FALSE(std::filesystem::exists(pdf)) << printer;
     }
+}
+
+} // namespace
+} // namespace pellvane::report
+
+namespace pellvane::report {
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// A file rewritten while it is examined: the JSON object, the HTML report and the CSV row name
+// the change, and every hash they print is that of the bytes judged.
+TEST(ExaminedEvidence, AFileChangedWhileExaminedIsNamedInEveryFormWithTheHashesOfTheBytesJudged) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pv-evidence-" + RandomName(1, 12));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "photo.jpg";
+    std::filesystem::copy_file(std::string(PELLVANE_SOURCE_DIR) + "/examples/sample.jpg", path);
+    const std::vector<uint8_t> judged = FileBytes(path);
+
+    cExaminer examiner;
+    examiner.SetEvidenceSeams({.open = nullptr, .beforeRecheck = [&] {
+                                   std::ofstream(path, std::ios::binary | std::ios::trunc) << "rewritten";
+                               }});
+    const FileExamination examination = examiner.Examine(path.string(), {.json = true, .forReport = true});
+    const nlohmann::json& object = examination.json;
+    EXPECT_EQ(object["evidence"]["changedDuringAnalysis"], true);
+    EXPECT_EQ(object["evidence"]["findings"][0]["rule"], "evidence.changed-during-analysis");
+    EXPECT_EQ(object["fileIdentity"]["sha256"], HashHex(HashKind::Sha256, judged));
+    EXPECT_EQ(object["fileIdentity"]["md5"], HashHex(HashKind::Md5, judged));
+    EXPECT_EQ(object["fileIdentity"]["size"], judged.size());
+    EXPECT_TRUE(object["codec"]["imageDataSha256"].is_string());
+    EXPECT_FALSE(examination.analysis.refused);
+
+    const std::string text = ChangedDuringAnalysisText(examination.analysis.evidence);
+    EXPECT_NE(text.find("changed while it was examined (size, modified)"), std::string::npos) << text;
+    const std::string html =
+        HtmlReport({.examination = {path.string(), examination.openResult, &examination.analysis,
+                                    &examiner.Codec(), examination.picture},
+                    .histogram = &examination.histogram,
+                    .tool = ThisTool("pellvane-validate", 0, false),
+                    .analysedAt = {},
+                    .caseDetails = {}});
+    EXPECT_NE(html.find("id=\"changed-during-analysis\""), std::string::npos);
+    EXPECT_NE(html.find(HashHex(HashKind::Sha256, judged)), std::string::npos);
+    EXPECT_NE(CsvRow(path.string(), examination, &examiner.Codec(), std::nullopt)
+                  .find(HashHex(HashKind::Md5, judged)),
+              std::string::npos);
+    examiner.Close();
+    std::filesystem::remove_all(folder);
+}
+
+// Bytes held in memory are examined where they are, and answer as the file of them does.
+TEST(ExaminedEvidence, BytesInMemoryAnswerAsTheirFile) {
+    const std::string sample = std::string(PELLVANE_SOURCE_DIR) + "/examples/sample.jpg";
+    const std::vector<uint8_t> bytes = FileBytes(sample);
+    cExaminer examiner;
+    nlohmann::json fromFile = examiner.ExamineJson(sample);
+    nlohmann::json fromBytes = examiner.ExamineBytesJson(bytes, "sample.jpg");
+    EXPECT_EQ(fromBytes["file"], "sample.jpg");
+    EXPECT_TRUE(fromBytes["fileIdentity"]["modified"].is_null());
+    EXPECT_EQ(fromBytes["evidence"]["changedDuringAnalysis"], false);
+    for (nlohmann::json* object : {&fromFile, &fromBytes}) {
+        object->erase("file");
+        (*object)["fileIdentity"].erase("modified");
+    }
+    EXPECT_EQ(fromBytes, fromFile);
 }
 
 } // namespace

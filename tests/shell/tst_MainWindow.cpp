@@ -257,6 +257,7 @@ class MainWindowTest : public QObject {
     void pictureTooLargeIsNamedInTheRefusal();
     void aboutWindowMakesRoomForATranslatedCredit();
     void fileSummaryNamesSizeAndCamera();
+    void fileChangedWhileExaminedIsNamed();
 
   private:
     std::unique_ptr<PrivateSettings> settings_;
@@ -1021,6 +1022,30 @@ void MainWindowTest::fileSummaryNamesSizeAndCamera() {
              QStringLiteral("a.jpg \u2014 2.0 KB"));
     QCOMPARE(QString::fromStdString(FileSummaryLine({"a.jpg", 10, 3, 2, "Foo Bar"})),
              QStringLiteral("a.jpg \u2014 10 B \u2014 3 \u00D7 2 \u2014 Foo Bar"));
+}
+
+// A file that changed while it was examined is named in a message once its results show; a file
+// left alone gives none.
+void MainWindowTest::fileChangedWhileExaminedIsNamed() {
+    Window w;
+    w.run.report = ReportOfClass(4);
+    Finding changed = NoteFinding("evidence.changed-during-analysis");
+    changed.With("changed", "size, modified")
+        .With("sizeBefore", 100)
+        .With("sizeAfter", 9)
+        .With("bytesExamined", 100);
+    w.run.report.evidence.findings = {changed};
+    QVERIFY(w.RunAndWait("/photos/a.jpg"));
+    QCOMPARE(w.user.messages.size(), 1);
+    QCOMPARE(w.user.messages.front().icon, QMessageBox::Warning);
+    QVERIFY2(w.user.messages.front().text.contains("changed while it was examined (size, modified)"),
+             qPrintable(w.user.messages.front().text));
+    QVERIFY(w.Child<QWidget>("picBox")->isVisible());
+
+    w.user.messages.clear();
+    w.run.report.evidence.findings.clear();
+    QVERIFY(w.RunAndWait("/photos/b.jpg"));
+    QVERIFY(w.user.messages.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,247 @@
+#include "base/EvidenceSnapshot.h"
+
+#include "base/ByteDigest.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pellvane {
+namespace {
+
+// Bytes read and hashed at a time: the hashes read each piece while it is still in the cache.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.size = st.st_size;
+    stamp.modifiedNanoseconds = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.changedSeconds = st.st_ctim.tv_sec;
+    stamp.accessedSeconds = st.st_atim.tv_sec;
+    return stamp;
+}
+
+// Fills as much of `buffer` as the file holds from `offset`; the number of bytes read.
+size_t ReadAt(int fd, std::span<uint8_t> buffer, int64_t offset) {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n =
+            ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+struct PairedDigests {
+    cByteDigest sha256{HashKind::Sha256};
+    cByteDigest md5{HashKind::Md5};
+    void Add(std::span<const uint8_t> piece) {
+        sha256.Add(piece);
+        md5.Add(piece);
+    }
+};
+
+// The codec's temporary folder: TEMP, else TMPDIR, else /tmp.
+std::string TemporaryFolder() {
+    for (const char* variable : {"TEMP", "TMPDIR"})
+        if (const char* folder = std::getenv(variable); folder != nullptr && *folder != '\0') return folder;
+    return "/tmp";
+}
+
+void CloseQuietly(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+std::string ChangedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list.append(list.empty() ? "" : ", ").append(name);
+    return list;
+}
+
+} // namespace
+
+int64_t FileStamp::ModifiedSeconds() const {
+    return modifiedNanoseconds >= 0 ? modifiedNanoseconds / 1'000'000'000
+                                    : -((-modifiedNanoseconds + 999'999'999) / 1'000'000'000);
+}
+
+cEvidenceSnapshot::~cEvidenceSnapshot() {
+    if (mapping_ != nullptr) ::munmap(mapping_, mappingLength_);
+    CloseQuietly(fd_);
+}
+
+EvidencePtr cEvidenceSnapshot::OfFile(const std::string& path, const EvidenceLimits& limits,
+                                      const EvidenceSeams& seams) {
+    auto snapshot = std::make_shared<cEvidenceSnapshot>();
+    snapshot->path_ = path;
+    snapshot->beforeRecheck_ = seams.beforeRecheck;
+    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; it changes nothing
+    // for a regular file.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int fd = seams.open ? seams.open(path.c_str(), kFlags) : ::open(path.c_str(), kFlags);
+    if (fd < 0) {
+        snapshot->openError_ = errno;
+        // A folder or a socket that cannot be opened is still named for what it is.
+        if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            snapshot->state_ = EvidenceState::NotRegularFile;
+            snapshot->namesFolder_ = S_ISDIR(named.st_mode);
+        }
+        return snapshot;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        snapshot->state_ = EvidenceState::NotRegularFile;
+        snapshot->namesFolder_ = S_ISDIR(st.st_mode);
+        CloseQuietly(fd);
+        return snapshot;
+    }
+    snapshot->fd_ = fd;
+    snapshot->before_ = StampOf(st);
+    snapshot->size_ = st.st_size;
+    if (st.st_size > limits.maxFileBytes) {
+        // Never examined, but still identified: hashed as it is read, nothing held.
+        snapshot->state_ = EvidenceState::TooLarge;
+        snapshot->HashUnheld(fd);
+        return snapshot;
+    }
+    snapshot->state_ = snapshot->ReadHeld(fd, limits) ? EvidenceState::Held : EvidenceState::CannotOpen;
+    return snapshot;
+}
+
+EvidencePtr cEvidenceSnapshot::OfBytes(std::span<const uint8_t> bytes, std::string name,
+                                       int64_t maxFileBytes) {
+    auto snapshot = std::make_shared<cEvidenceSnapshot>();
+    snapshot->path_ = std::move(name);
+    snapshot->size_ = static_cast<int64_t>(bytes.size());
+    snapshot->sha256_ = HashHex(HashKind::Sha256, bytes);
+    snapshot->md5_ = HashHex(HashKind::Md5, bytes);
+    // Bytes over the limit are identified, never examined.
+    if (snapshot->size_ > maxFileBytes) {
+        snapshot->state_ = EvidenceState::TooLarge;
+        return snapshot;
+    }
+    snapshot->bytes_ = bytes;
+    snapshot->state_ = EvidenceState::Held;
+    return snapshot;
+}
+
+void cEvidenceSnapshot::HashUnheld(int fd) {
+    std::vector<uint8_t> piece(kPieceBytes);
+    PairedDigests digests;
+    for (int64_t at = 0;;) {
+        const size_t got = ReadAt(fd, piece, at);
+        digests.Add(std::span(piece).first(got));
+        at += static_cast<int64_t>(got);
+        if (got < piece.size()) break;
+    }
+    sha256_ = digests.sha256.FinishHex();
+    md5_ = digests.md5.FinishHex();
+}
+
+bool cEvidenceSnapshot::ReadHeld(int fd, const EvidenceLimits& limits) {
+    if (size_ > limits.residentBytes && CopyToPrivateFile(fd)) return true;
+    return ReadResident(fd);
+}
+
+// Reads the file into memory, hashing each piece as it arrives.
+bool cEvidenceSnapshot::ReadResident(int fd) {
+    memory_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::max<int64_t>(size_, 1)));
+    PairedDigests digests;
+    int64_t held = 0;
+    while (held < size_) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - held));
+        const std::span piece(memory_.get() + held, want);
+        const size_t got = ReadAt(fd, piece, held);
+        digests.Add(piece.first(got));
+        held += static_cast<int64_t>(got);
+        if (got < want) break; // the file shrank while it was read: the rest is not there
+    }
+    bytes_ = {memory_.get(), static_cast<size_t>(held)};
+    sha256_ = digests.sha256.FinishHex();
+    md5_ = digests.md5.FinishHex();
+    return true;
+}
+
+// Copies the file, hashing each piece, into an unnamed temporary file that is then mapped: its
+// pages stay out of the resident memory and no other process can reach it. False when no such
+// file can be made or written; the caller then reads the file into memory instead.
+bool cEvidenceSnapshot::CopyToPrivateFile(int fd) {
+    const int copy = ::open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (copy < 0) return false;
+    std::vector<uint8_t> piece(kPieceBytes);
+    PairedDigests digests;
+    int64_t held = 0;
+    bool written = true;
+    while (held < size_ && written) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - held));
+        const size_t got = ReadAt(fd, std::span(piece).first(want), held);
+        digests.Add(std::span(piece).first(got));
+        written = WriteAll(copy, std::span(piece).first(got));
+        held += static_cast<int64_t>(got);
+        if (got < want) break;
+    }
+    void* mapping = written && held > 0
+                        ? ::mmap(nullptr, static_cast<size_t>(held), PROT_READ, MAP_PRIVATE, copy, 0)
+                        : MAP_FAILED;
+    CloseQuietly(copy); // the mapping keeps the copy until it is unmapped
+    if (mapping == MAP_FAILED) return false;
+    mapping_ = mapping;
+    mappingLength_ = static_cast<size_t>(held);
+    bytes_ = {static_cast<const uint8_t*>(mapping), mappingLength_};
+    sha256_ = digests.sha256.FinishHex();
+    md5_ = digests.md5.FinishHex();
+    return true;
+}
+
+std::optional<std::string> cEvidenceSnapshot::RangeSha256(int64_t offset, int64_t size) const {
+    const auto held = static_cast<int64_t>(bytes_.size());
+    if (offset < 0 || size <= 0 || offset > held || size > held - offset) return std::nullopt;
+    return HashHex(HashKind::Sha256, bytes_.subspan(static_cast<size_t>(offset), static_cast<size_t>(size)));
+}
+
+std::optional<Finding> cEvidenceSnapshot::Recheck() const {
+    if (!before_ || fd_ < 0) return std::nullopt;
+    if (beforeRecheck_) beforeRecheck_();
+    struct stat st {};
+    const FileStamp after = ::fstat(fd_, &st) == 0 ? StampOf(st) : FileStamp{};
+    std::vector<std::string> changed;
+    const bool shortRead = Held() && static_cast<int64_t>(bytes_.size()) != before_->size;
+    if (after.size != before_->size || shortRead) changed.push_back("size");
+    if (after.modifiedNanoseconds != before_->modifiedNanoseconds) changed.push_back("modified");
+    // The path may name another file now: replaced, or removed.
+    struct stat named {};
+    const bool stillNamed = ::stat(path_.c_str(), &named) == 0;
+    if (!stillNamed) changed.push_back("removed");
+    if (stillNamed && named.st_dev != before_->device) changed.push_back("device");
+    if (stillNamed && named.st_ino != before_->inode) changed.push_back("inode");
+    if (changed.empty()) return std::nullopt;
+    Finding finding = NoteFinding("evidence.changed-during-analysis");
+    finding.With("changed", ChangedList(changed))
+        .With("sizeBefore", before_->size)
+        .With("sizeAfter", stillNamed ? static_cast<int64_t>(named.st_size) : after.size)
+        .With("bytesExamined", static_cast<int64_t>(bytes_.size()))
+        .With("modifiedBefore", before_->modifiedNanoseconds)
+        .With("modifiedAfter", after.modifiedNanoseconds);
+    return finding;
+}
+
+} // namespace pellvane
