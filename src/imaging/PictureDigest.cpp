@@ -76,7 +76,7 @@ std::optional<PictureDigest> DigestOtherFormat(std::span<const uint8_t> bytes, D
 std::optional<PictureDigest> DigestJpegWhole(std::span<const uint8_t> bytes, DigestParts parts,
                                              cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, 0, INT32_MAX, &budget}, sink))
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink))
         return std::nullopt;
     return sink.Finish();
 }
