@@ -135,9 +135,9 @@ expected_completion=$'--segments\n1 2 4 8 16\nphotos/a.jpg photos/b.JPEG'
 [ "$completed" = "$expected_completion" ] || fail "bash completion gave: $completed"
 
 # --- the manual page and the completion name exactly the options --help names ---
-help_options=$("$prefix/bin/pellvane-validate" --help | sed -n 's/^  \(-[a-z],\)\?\(--[a-z-]*\).*/\2/p' | sort)
+help_options=$("$prefix/bin/pellvane-validate" --help | sed -n 's/^  \(-[a-z],\)\?\(--[a-z0-9-]*\).*/\2/p' | sort)
 man_options=$(MANWIDTH=200 man -l "$prefix/share/man/man1/pellvane-validate.1.gz" 2>/dev/null |
-    sed -n '/^OPTIONS/,/^EXIT STATUS/s/^       \(-[a-z], \)\?\(--[a-z-]*\).*/\2/p' | sort)
+    sed -n '/^OPTIONS/,/^EXIT STATUS/s/^       \(-[a-z], \)\?\(--[a-z0-9-]*\).*/\2/p' | sort)
 completed_options=$(bash -c '
     source "$1"
     COMP_WORDS=(pellvane-validate --); COMP_CWORD=1; _pellvane_validate; printf "%s\n" "${COMPREPLY[@]}"' \
