@@ -2,6 +2,7 @@
 // Everything one analysis run produces, for the window or the command line to show.
 
 #include "analysis/RunFlags.h"
+#include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
 #include "imaging/cDIBSection.h"
 
@@ -71,6 +72,12 @@ struct AnalysisReport {
     int32_t openResult = kFileNotOpened;
     // The picture turned upright for the preview; empty when the caller did not ask for it.
     cDIBSection picture;
+
+    // The further checks beside the fourteen, worst first: the same rows on the same scale. They
+    // never change the rows above, the class or the messages.
+    std::vector<ResultRow> furtherChecks;
+    // The pictures beside the deciding finding of the embedded images' comparison, if any.
+    std::optional<EmbeddedComparisonView> furtherComparison;
 };
 
 } // namespace pellvane

@@ -8,6 +8,7 @@
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
 #include "analysis/checks/Checks.h"
+#include "analysis/further/FurtherChecks.h"
 #include "base/Text.h"
 #include "codec/TagStore.h"
 #include "codec/cExifCodec.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string_view>
@@ -323,6 +325,15 @@ class cAnalysisRun {
         pacer_.Step(kWrapUpSecond);
     }
 
+    // The further checks, after the class is settled: they add their own rows and change nothing.
+    void RunFurther(std::span<const uint8_t> fileBytes) {
+        FurtherPictures pictures;
+        const FurtherContext context{codec_,        digest_,  fileBytes, report_.ratingClass,
+                                     digestsAhead_, &pictures};
+        report_.furtherChecks = RunFurtherChecks(context);
+        report_.furtherComparison = std::move(pictures.embedded);
+    }
+
     // The parser-error path: one row, class 2, no tests.
     void ReportUnknownStructure(bool keepPicture) {
         report_.ratingClass = kStatusHighlySuspected;
@@ -370,10 +381,22 @@ void OpenCodec(const std::string& path, std::unique_ptr<IExifCodec>& codec, cons
     report.openResult = codec->OpenFile(path, true, true);
 }
 
+// The file's bytes for the further checks; none for a file larger than they read.
+constexpr int64_t kLargestFileForFurtherChecks = 64 * 1024 * 1024;
+
+std::vector<uint8_t> FurtherCheckBytes(const std::string& path) {
+    const int64_t size = FileSize(path);
+    if (size <= 0 || size > kLargestFileForFurtherChecks) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+    return bytes;
+}
+
 // The run once the picture has loaded as a JPEG and the codec has opened the file.
-void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsAhead* digestsAhead,
-               IExifCodec& codec, const AnalysisSettings& settings, IAnalysisObserver& observer,
-               AnalysisReport& report) {
+void RunOpened(const std::string& path, cDIBSection& picture, const PictureDigest& digest,
+               const DigestsAhead* digestsAhead, IExifCodec& codec, const AnalysisSettings& settings,
+               IAnalysisObserver& observer, AnalysisReport& report) {
     // The file was read a moment ago to decode it. When it can no longer be opened, it was
     // removed or replaced since: there is nothing to judge, and it is refused like a file that
     // does not load.
@@ -385,6 +408,7 @@ void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsA
     if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
         run.RunTests();
         run.WrapUp(settings.keepPicture);
+        run.RunFurther(FurtherCheckBytes(path));
     } else {
         run.ReportUnknownStructure(settings.keepPicture);
     }
@@ -406,15 +430,15 @@ void AnalyzeInTurn(const std::string& path, std::unique_ptr<IExifCodec>& codec,
     std::optional<PictureDigest> digest;
     cDecodingBudget budget(DecodeLimits::ForInput(FileSize(path)));
     if (!settings.keepPicture)
-        digest = DigestPictureFile(path, DigestParts{}, budget);
+        digest = DigestPictureFile(path, kAnalysisDigestParts, budget);
     else if (picture.LoadPicture_File(path, budget))
-        digest = DigestPicture(picture);
+        digest = DigestPicture(picture, kAnalysisDigestParts);
     if (!AcceptDigest(digest, budget.Cut(), path, observer, report)) return;
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
     OpenCodec(path, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
-    RunOpened(picture, *digest, &ahead, *codec, settings, observer, report);
+    RunOpened(path, picture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 // Decodes the picture on a second thread while the codec reads the file and the embedded images
@@ -423,7 +447,7 @@ void AnalyzeInTurn(const std::string& path, std::unique_ptr<IExifCodec>& codec,
 void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& codec,
                        const AnalysisSettings& settings, IAnalysisObserver& observer,
                        AnalysisReport& report) {
-    cDigestJob pending(path, DigestParts{}, kUpperBandWhileCodecReads);
+    cDigestJob pending(path, kAnalysisDigestParts, kUpperBandWhileCodecReads);
     OpenCodec(path, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(path, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();
@@ -436,7 +460,7 @@ void AnalyzeOverlapped(const std::string& path, std::unique_ptr<IExifCodec>& cod
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
     cDIBSection noPicture;
-    RunOpened(noPicture, *digest, &ahead, *codec, settings, observer, report);
+    RunOpened(path, noPicture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "analysis/Evidence.h"
 
+#include "analysis/further/FurtherSentences.h"
 #include "base/Text.h"
 
 #include <array>
@@ -287,6 +288,7 @@ const std::vector<EvidenceSentence>& AllSentences() {
     static const std::vector<EvidenceSentence> all = [] {
         std::vector<EvidenceSentence> sentences(kCheckSentences.begin(), kCheckSentences.end());
         sentences.insert(sentences.end(), kCodecSentences.begin(), kCodecSentences.end());
+        sentences.insert(sentences.end(), kFurtherSentences.begin(), kFurtherSentences.end());
         return sentences;
     }();
     return all;

@@ -3,6 +3,7 @@
 #include "imaging/Decoders.h"
 #include "imaging/RegularFile.h"
 
+#include <algorithm>
 #include <future>
 #include <new>
 #include <system_error>
@@ -73,7 +74,34 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
     return DigestPicture(picture, parts);
 }
 
+// The reduced picture a resampler holds, turned top row first; nothing when memory runs out.
+std::optional<ReducedPicture> FinishReduced(const cRowResampler& resampler, ReducedSize size) {
+    try {
+        const size_t stride = static_cast<size_t>(size.width) * kPixelBytes;
+        std::vector<uint8_t> bottomUp(stride * static_cast<size_t>(size.height));
+        resampler.Finish({bottomUp, size.width, size.height});
+        ReducedPicture reduced{size.width, size.height, std::vector<uint8_t>(bottomUp.size())};
+        for (int32_t row = 0; row < size.height; ++row)
+            std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(stride * (size.height - 1 - row)), stride,
+                        reduced.pixels.begin() + static_cast<ptrdiff_t>(stride * row));
+        return reduced;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+ReducedSize ReducedSizeOf(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    const int32_t longer = std::max(width, height);
+    if (longer <= kReducedSide) return {width, height};
+    const auto scaled = [longer](int32_t side) {
+        return std::max<int32_t>(1,
+                                 static_cast<int32_t>((int64_t{side} * kReducedSide + longer / 2) / longer));
+    };
+    return {scaled(width), scaled(height)};
+}
 
 // What a job works on. The file stays open until the job ends, for both bands to read it.
 struct cDigestJob::State {
@@ -151,20 +179,27 @@ cDigestBuilder::cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
         histogram_.emplace();
         histogram_->BeginRows(width, height, true);
     }
+    if (parts.reduced) {
+        const ReducedSize size = ReducedSizeOf(width, height);
+        // Smooth always: the comparison must not depend on how the window shows the picture.
+        reducedPicture_.emplace(width, height, size.width, size.height, ResampleQuality::kSmooth);
+    }
 }
 
 void cDigestBuilder::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
     if (reduction_) reduction_->AddRow(memoryRow, pixels);
     if (histogram_) histogram_->CountRow(memoryRow, pixels);
+    if (reducedPicture_) reducedPicture_->AddRow(memoryRow, pixels);
 }
 
 void cDigestBuilder::Absorb(const cDigestBuilder& other) {
     if (reduction_ && other.reduction_) reduction_->Add(*other.reduction_);
     if (histogram_ && other.histogram_) histogram_->AddRowCounts(*other.histogram_);
+    if (reducedPicture_ && other.reducedPicture_) reducedPicture_->Add(*other.reducedPicture_);
 }
 
 PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
-    PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram()};
+    PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram(), std::nullopt};
     if (reduction_) {
         cDIBSection reduced;
         if (reduced.InitializeDIBForOverwrite(kFingerprintSide, kFingerprintSide)) {
@@ -176,11 +211,13 @@ PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
         histogram_->EndRows();
         digest.histogram = std::move(*histogram_);
     }
+    if (reducedPicture_) digest.reduced = FinishReduced(*reducedPicture_, ReducedSizeOf(width_, height_));
     return digest;
 }
 
 PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts) {
-    if (picture.IsEmpty()) return PictureDigest{picture.ImageType(), 0, 0, picture.Alpha(), std::nullopt, {}};
+    if (picture.IsEmpty())
+        return PictureDigest{picture.ImageType(), 0, 0, picture.Alpha(), std::nullopt, {}, std::nullopt};
     const ResampleQuality quality =
         picture.HighQualityInterpolation() ? ResampleQuality::kSmooth : ResampleQuality::kNearest;
     cDigestBuilder builder(picture.Width(), picture.Height(), parts, quality);

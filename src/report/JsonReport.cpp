@@ -3,6 +3,7 @@
 #include "analysis/Evidence.h"
 #include "report/CodecListing.h"
 #include "report/Digest.h"
+#include "report/FurtherSummary.h"
 #include "report/IdentityJson.h"
 #include "report/ReportText.h"
 
@@ -70,6 +71,11 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
         rows.push_back(RowJson(row));
     object["rows"] = std::move(rows);
     object["software"] = report.flags.detectedSoftware;
+    nlohmann::json further = nlohmann::json::array();
+    for (const ResultRow& row : report.furtherChecks)
+        further.push_back(RowJson(row));
+    object["furtherChecks"] = std::move(further);
+    object["furtherSummary"] = FurtherChecksSummary(report);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {
