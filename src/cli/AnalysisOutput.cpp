@@ -1,6 +1,7 @@
 #include "cli/AnalysisOutput.h"
 
 #include "report/CodecListing.h"
+#include "report/FurtherSummary.h"
 #include "report/JsonReport.h"
 #include "report/ReportText.h"
 
@@ -36,6 +37,8 @@ size_t CaptionWidth(const AnalysisReport& report) {
     size_t width = 0;
     for (const ResultRow& row : report.rows)
         width = std::max(width, row.caption.size());
+    for (const ResultRow& row : report.furtherChecks)
+        width = std::max(width, row.caption.size());
     return width;
 }
 
@@ -58,6 +61,21 @@ std::string EvidenceText(const ResultRow& row, bool colour) {
                 Painted(line, status ? LevelColour(*status) : std::string_view(), colour && status) + "\n";
     }
     return text;
+}
+
+// The further checks under the rating, as the rows above it, then their summary.
+void AppendFurtherChecks(std::ostringstream& out, const AnalysisReport& report, size_t width, bool colour,
+                         bool explain) {
+    const std::string summary = report::FurtherChecksSummary(report);
+    if (summary.empty()) return;
+    if (!report.furtherChecks.empty())
+        out << "  " << Painted(report::FurtherChecksTitle() + ":", kBold, colour) << "\n";
+    for (const ResultRow& row : report.furtherChecks) {
+        out << "  " << row.caption << std::string(width - row.caption.size() + 3, ' ')
+            << Painted(row.word, LevelColour(row.level), colour) << "\n";
+        if (explain) out << EvidenceText(row, colour);
+    }
+    out << "  " << Printable(summary) << "\n";
 }
 
 } // namespace
@@ -86,6 +104,7 @@ std::string AnalysisText(const AnalysisReport& report, bool colour, bool explain
     if (!report.messages.message.empty()) out << "  " << Printable(report.messages.message) << "\n";
     if (const std::string legacy = LegacyAlert(report.messages); !legacy.empty())
         out << "  " << legacy << "\n";
+    AppendFurtherChecks(out, report, width, colour, explain);
     return out.str();
 }
 

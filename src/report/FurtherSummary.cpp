@@ -17,6 +17,10 @@ std::string WithClass(std::string text, int16_t ratingClass) {
 
 } // namespace
 
+std::string FurtherChecksTitle() {
+    return GetText("Report", "Report.Further.Title", "Further checks");
+}
+
 const Finding* DecidingFurtherFinding(const AnalysisReport& report) {
     const auto worst =
         std::min_element(report.furtherChecks.begin(), report.furtherChecks.end(),

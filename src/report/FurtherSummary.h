@@ -11,6 +11,9 @@ namespace pellvane::report {
 // with class 4."; "" for a refused file.
 std::string FurtherChecksSummary(const AnalysisReport& report);
 
+// The heading of the further checks: "Further checks".
+std::string FurtherChecksTitle();
+
 // The finding that decided the worst further row; null when no row lies at 2 or below.
 const Finding* DecidingFurtherFinding(const AnalysisReport& report);
 
