@@ -71,6 +71,7 @@ void frmMain::ShowResults(AnalysisReport report) {
     const AnalysisReport& shown = lastRun_.analysis;
     for (const ResultRow& row : shown.rows)
         AddResultRow(row);
+    ShowFurtherChecks(shown);
     ucPreview_->SetFitMode(true);
     ucPreview_->SetZoom(1);
     ShowRating(shown);

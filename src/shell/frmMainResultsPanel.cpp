@@ -43,8 +43,10 @@ QFrame* frmMain::BuildResultsPanel() {
     lvResults_->setObjectName(QStringLiteral("lvResults"));
     split->addWidget(lvResults_);
     split->addWidget(BuildEvidencePane());
+    split->addWidget(BuildFurtherPane());
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 1);
     grid->addWidget(split, 1, 0, 3, 1);
 
     ucPreview_ = new ucCanvas(panel);

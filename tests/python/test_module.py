@@ -259,3 +259,19 @@ def test_a_temporary_folder_that_takes_no_file_changes_no_result(monkeypatch):
         for key in ("class", "message", "description", "rows"):
             assert result[key] == expected[key], key
         assert "temp.files-not-written" in [finding["rule"] for finding in result["codec"]["findings"]]
+
+
+def test_the_further_checks_come_with_the_result(tmp_path):
+    # A camera original mirrored losslessly with every tag kept: the class stays, the further
+    # checks see the thumbnail mirrored against the picture.
+    original = os.path.join(CORPUS, "camera", "Canon PowerShot A610.jpg")
+    mirrored = tmp_path / "mirrored.jpg"
+    subprocess.run(["jpegtran", "-copy", "all", "-flip", "horizontal", "-outfile", str(mirrored), original],
+                   check=True)
+    result = pellvane.analyze(mirrored)
+    assert result["class"] == pellvane.analyze(original)["class"] == 5
+    row = result["furtherChecks"][0]
+    assert row["test"] == "Embedded Images against the Picture"
+    assert row["status"] == 2
+    assert row["evidence"][-1]["rule"] == "embedded-fit.mirrored-left-right"
+    assert result["furtherSummary"] == "The further checks contradict class 5: " + row["evidence"][-1]["text"]

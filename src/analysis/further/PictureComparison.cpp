@@ -143,6 +143,8 @@ std::array<int32_t, 2> InscribedSize(const GrayPicture& main, int32_t width, int
 }
 
 constexpr int32_t kSmallestCropSide = 12;
+// The coarse search for a crop looks at the embedded image at most this many pixels across.
+constexpr int32_t kCoarseSide = 80;
 constexpr double kLargestCropScale = 0.92;
 constexpr double kSmallestCropScale = 0.34;
 constexpr double kCropScaleStep = 0.04;
@@ -240,9 +242,13 @@ std::vector<Placement> WholeFits(const GrayPicture& embedded, const GrayPicture&
 }
 
 Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
-    // Coarsely at half the size, every orientation and scale, then refined at the full size.
+    // Coarsely at most kCoarseSide pixels across, every orientation and scale, then refined at the
+    // full size around the coarse fit.
+    const double factor =
+        std::max(1.0, static_cast<double>(std::max(embedded.width, embedded.height)) / kCoarseSide);
     const GrayPicture coarse =
-        Smoothed(Scaled(embedded, std::max(1, embedded.width / 2), std::max(1, embedded.height / 2)));
+        Smoothed(Scaled(embedded, std::max(1, static_cast<int32_t>(std::lround(embedded.width / factor))),
+                        std::max(1, static_cast<int32_t>(std::lround(embedded.height / factor)))));
     const cAreaSums coarseSums(coarse);
     Placement best;
     double bestScale = 0.0;
@@ -266,6 +272,7 @@ Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
     const cAreaSums sums(target);
     const GrayPicture turned = Oriented(main, best.orientation);
     const auto [fullW, fullH] = InscribedSize(turned, embedded.width, embedded.height);
+    const auto reach = static_cast<int32_t>(std::ceil(factor)) + 1;
     Placement refined = best;
     refined.correlation = -1.0;
     for (double scale = bestScale - kCropScaleStep / 2; scale <= bestScale + kCropScaleStep / 2 + 1e-9;
@@ -273,7 +280,8 @@ Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
         const auto w = static_cast<int32_t>(std::lround(fullW * scale));
         const auto h = static_cast<int32_t>(std::lround(fullH * scale));
         const Placement fit = BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), best.orientation,
-                                           best.x * 2, best.y * 2, 3);
+                                           static_cast<int32_t>(std::lround(best.x * factor)),
+                                           static_cast<int32_t>(std::lround(best.y * factor)), reach);
         if (fit.correlation > refined.correlation) refined = fit;
     }
     return refined;
