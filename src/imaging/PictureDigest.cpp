@@ -74,22 +74,6 @@ std::optional<PictureDigest> DigestOtherFormat(const std::filesystem::path& path
     return DigestPicture(picture, parts);
 }
 
-// The reduced picture a resampler holds, turned top row first; nothing when memory runs out.
-std::optional<ReducedPicture> FinishReduced(const cRowResampler& resampler, ReducedSize size) {
-    try {
-        const size_t stride = static_cast<size_t>(size.width) * kPixelBytes;
-        std::vector<uint8_t> bottomUp(stride * static_cast<size_t>(size.height));
-        resampler.Finish({bottomUp, size.width, size.height});
-        ReducedPicture reduced{size.width, size.height, std::vector<uint8_t>(bottomUp.size())};
-        for (int32_t row = 0; row < size.height; ++row)
-            std::copy_n(bottomUp.begin() + static_cast<ptrdiff_t>(stride * (size.height - 1 - row)), stride,
-                        reduced.pixels.begin() + static_cast<ptrdiff_t>(stride * row));
-        return reduced;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 ReducedSize ReducedSizeOf(int32_t width, int32_t height) {
@@ -101,6 +85,55 @@ ReducedSize ReducedSizeOf(int32_t width, int32_t height) {
                                  static_cast<int32_t>((int64_t{side} * kReducedSide + longer / 2) / longer));
     };
     return {scaled(width), scaled(height)};
+}
+
+// Every source pixel a target pixel averages when the picture is at most this many times its size.
+constexpr int32_t kDenseSampling = 4;
+
+cReducedAccumulator::cReducedAccumulator(int32_t width, int32_t height)
+    : size_(ReducedSizeOf(width, height)), sourceHeight_(height) {
+    if (size_.width <= 0) return;
+    step_ = std::max(1, std::min(width / size_.width, height / size_.height) / kDenseSampling);
+    for (int32_t x = 0; x < width; x += step_)
+        columnBins_.push_back(static_cast<int32_t>(int64_t{x} * size_.width / width));
+    sums_.assign(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * 4, 0);
+}
+
+void cReducedAccumulator::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
+    const int32_t topRow = sourceHeight_ - 1 - memoryRow;
+    if (sums_.empty() || topRow < 0 || topRow % step_ != 0) return;
+    if (pixels.size() <
+        columnBins_.size() * static_cast<size_t>(step_) * kPixelBytes - (step_ - 1) * kPixelBytes)
+        return;
+    const auto targetRow = static_cast<size_t>(int64_t{topRow} * size_.height / sourceHeight_);
+    uint32_t* row = sums_.data() + targetRow * static_cast<size_t>(size_.width) * 4;
+    const uint8_t* pixel = pixels.data();
+    for (const int32_t bin : columnBins_) {
+        uint32_t* sum = row + static_cast<size_t>(bin) * 4;
+        sum[0] += pixel[0];
+        sum[1] += pixel[1];
+        sum[2] += pixel[2];
+        ++sum[3];
+        pixel += static_cast<size_t>(step_) * kPixelBytes;
+    }
+}
+
+void cReducedAccumulator::Add(const cReducedAccumulator& other) {
+    if (other.sums_.size() != sums_.size()) return;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        sums_[i] += other.sums_[i];
+}
+
+std::optional<ReducedPicture> cReducedAccumulator::Finish() const {
+    if (sums_.empty()) return std::nullopt;
+    ReducedPicture reduced{size_.width, size_.height, std::vector<uint8_t>(sums_.size())};
+    for (size_t i = 0; i < sums_.size(); i += 4) {
+        const uint32_t count = std::max<uint32_t>(sums_[i + 3], 1);
+        for (size_t channel = 0; channel < 3; ++channel)
+            reduced.pixels[i + channel] = static_cast<uint8_t>((sums_[i + channel] + count / 2) / count);
+        reduced.pixels[i + 3] = 255;
+    }
+    return reduced;
 }
 
 // What a job works on. The file stays open until the job ends, for both bands to read it.
@@ -180,9 +213,7 @@ cDigestBuilder::cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
         histogram_->BeginRows(width, height, true);
     }
     if (parts.reduced) {
-        const ReducedSize size = ReducedSizeOf(width, height);
-        // Smooth always: the comparison must not depend on how the window shows the picture.
-        reducedPicture_.emplace(width, height, size.width, size.height, ResampleQuality::kSmooth);
+        reducedPicture_.emplace(width, height);
     }
 }
 
@@ -211,7 +242,7 @@ PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
         histogram_->EndRows();
         digest.histogram = std::move(*histogram_);
     }
-    if (reducedPicture_) digest.reduced = FinishReduced(*reducedPicture_, ReducedSizeOf(width_, height_));
+    if (reducedPicture_) digest.reduced = reducedPicture_->Finish();
     return digest;
 }
 

@@ -67,6 +67,25 @@ struct PictureDigest {
     std::optional<ReducedPicture> reduced;
 };
 
+// Shrinks a picture that arrives row by row, in any order, to its reduced size by averaging the
+// pixels that fall into each target pixel. A large picture is sampled every few rows and
+// columns: the comparison it serves looks at a few hundred pixels, and the full decode's every
+// pixel would cost it more than the rest of the analysis together.
+class cReducedAccumulator {
+  public:
+    cReducedAccumulator(int32_t width, int32_t height);
+    void AddRow(int32_t memoryRow, std::span<const uint8_t> pixels);
+    void Add(const cReducedAccumulator& other);
+    std::optional<ReducedPicture> Finish() const;
+
+  private:
+    ReducedSize size_;
+    int32_t sourceHeight_ = 0;
+    int32_t step_ = 1;
+    std::vector<int32_t> columnBins_; // the target column of every sampled source column
+    std::vector<uint32_t> sums_;      // blue, green, red and count of every target pixel
+};
+
 // Builds a digest from the rows of a picture, handed in any order (row 0 is the bottom row).
 class cDigestBuilder {
   public:
@@ -82,7 +101,7 @@ class cDigestBuilder {
     int32_t height_ = 0;
     std::optional<cRowResampler> reduction_;
     std::optional<cHistogram> histogram_;
-    std::optional<cRowResampler> reducedPicture_;
+    std::optional<cReducedAccumulator> reducedPicture_;
 };
 
 // The digest of a decoded picture; an empty buffer gives a digest without fingerprint or

@@ -166,8 +166,8 @@ std::string ReportAsText(const FileSummary& file, const AnalysisReport& report, 
             for (const EvidenceLine& line : EvidenceLines(row))
                 AppendLine(text, "    " + MarkedEvidence(line));
         }
+        AppendLine(text, report::FurtherChecksSummary(report));
     }
-    AppendLine(text, report::FurtherChecksSummary(report));
     return text;
 }
 

@@ -216,6 +216,7 @@ class frmMain : public QWidget {
     QWidget* BuildFurtherPane();
     void ShowFurtherChecks(const AnalysisReport& report);
     void ShowSelectedFurtherEvidence();
+    void SelectContradictingFurtherRow();
     QLabel* lblFurther_ = nullptr;
     QTreeWidget* lvFurther_ = nullptr;
     QLabel* lblFurtherSummary_ = nullptr;

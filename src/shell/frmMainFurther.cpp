@@ -6,6 +6,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmMainParts.h"
 
+#include "base/StatusLevel.h"
 #include "report/FurtherSummary.h"
 #include "report/ReportText.h"
 
@@ -23,9 +24,9 @@ namespace {
 
 using namespace main_window;
 
-// The three pictures side by side, each at twice its size, with a gap between them.
+// The three pictures side by side, each at its size, with a gap between them.
 QImage SideBySideImage(const comparison::SideBySide& sides) {
-    constexpr int kScale = 2;
+    constexpr int kScale = 1;
     constexpr int kGap = 6;
     const int w = sides.width * kScale, h = sides.height * kScale;
     QImage strip(3 * w + 2 * kGap, h, QImage::Format_RGB32);
@@ -63,7 +64,8 @@ QWidget* frmMain::BuildFurtherPane() {
     lvFurther_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvFurther_->header()->setStretchLastSection(false);
     lvFurther_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    lvFurther_->setMinimumHeight(40);
+    // A few rows: the further checks are few, and the tests' list keeps the room.
+    lvFurther_->setFixedHeight(3 * (kStatusIconSize + 4) + 4);
     connect(lvFurther_, &QTreeWidget::currentItemChanged, this, &frmMain::ShowSelectedFurtherEvidence);
     connect(lvResults_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current != nullptr) lvFurther_->setCurrentItem(nullptr);
@@ -96,6 +98,15 @@ void frmMain::ShowFurtherChecks(const AnalysisReport& report) {
         picFurther_->setToolTip(QString::fromStdString(report.furtherComparison->image));
     }
     picFurther_->setVisible(pictures);
+}
+
+void frmMain::SelectContradictingFurtherRow() {
+    // A further row worse than every test's shows its evidence at once, as the worst row does.
+    const std::vector<ResultRow>& further = lastRun_.analysis.furtherChecks;
+    const std::vector<ResultRow>& rows = lastRun_.analysis.rows;
+    if (further.empty() || lvFurther_->topLevelItemCount() == 0) return;
+    const int16_t worstTest = rows.empty() ? kStatusPass : rows.front().level;
+    if (further.front().level < worstTest) lvFurther_->setCurrentItem(lvFurther_->topLevelItem(0));
 }
 
 void frmMain::ShowSelectedFurtherEvidence() {

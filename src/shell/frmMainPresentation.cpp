@@ -86,6 +86,7 @@ void frmMain::ShowResults(AnalysisReport report) {
     ApplyPreviewZoom();
     // The worst row, first in the list, shows its evidence at once; the arrow keys go on from it.
     if (lvResults_->topLevelItemCount() > 0) lvResults_->setCurrentItem(lvResults_->topLevelItem(0));
+    SelectContradictingFurtherRow();
     lvResults_->setFocus();
     ShowReportButtons(true);
 }

@@ -42,10 +42,10 @@ QFrame* frmMain::BuildResultsPanel() {
     lvResults_ = new QTreeWidget(split);
     lvResults_->setObjectName(QStringLiteral("lvResults"));
     split->addWidget(lvResults_);
-    split->addWidget(BuildEvidencePane());
     split->addWidget(BuildFurtherPane());
+    split->addWidget(BuildEvidencePane());
     split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 0);
     split->setStretchFactor(2, 1);
     grid->addWidget(split, 1, 0, 3, 1);
 

@@ -1057,8 +1057,10 @@ void MainWindowTest::furtherChecksShowTheirRowsEvidenceAndPictures() {
     QVERIFY(pictures->isVisible());
     QVERIFY(pictures->pixmap().width() > 3 * pictures->pixmap().height());
 
-    // Selecting the further row shows its evidence where the tests' rows show theirs.
+    // Worse than every test's row, the further row is selected at once; its evidence shows where
+    // the tests' rows show theirs.
     auto* details = window.findChild<QPlainTextEdit*>("txtEvidence");
+    QCOMPARE(further->currentItem(), further->topLevelItem(0));
     QTest::mouseClick(further->viewport(), Qt::LeftButton, {},
                       further->visualItemRect(further->topLevelItem(0)).center());
     QVERIFY(details->toPlainText().startsWith(

@@ -113,7 +113,7 @@ Finding WithArea(Finding finding, const EmbeddedImage& image, const Placement& p
 
 struct Judgement {
     Finding finding;
-    Placement placement;
+    Placement placement; // where the pictures beside the finding compare
 };
 
 // Whole fits in the camera's orientations, then the others, then a crop, then local changes.
@@ -131,7 +131,8 @@ Judgement Judge(const EmbeddedImage& image, const ReducedPicture& mainPicture, i
                                                kStatusHighlySuspected),
                                  image, other)
                     .With("cameraCorrelation", Rounded(own.correlation, 0.001)),
-                other};
+                // Shown as the camera would have it, where the difference is plain to see.
+                own};
     const Placement whole = own.correlation >= other.correlation ? own : other;
     if (whole.correlation < kNoCropSearchAbove) {
         const Placement crop = comparison::BestCropFit(embedded, main);

@@ -143,6 +143,8 @@ std::array<int32_t, 2> InscribedSize(const GrayPicture& main, int32_t width, int
 }
 
 constexpr int32_t kSmallestCropSide = 12;
+// How far from the middle the picture may lie between bars of a thumbnail.
+constexpr int32_t kBarSlack = 3;
 // The coarse search for a crop looks at the embedded image at most this many pixels across.
 constexpr int32_t kCoarseSide = 80;
 constexpr double kLargestCropScale = 0.92;
@@ -229,7 +231,9 @@ std::vector<Placement> WholeFits(const GrayPicture& embedded, const GrayPicture&
     for (int32_t orientation = 1; orientation <= 8; ++orientation) {
         const GrayPicture turned = Oriented(main, orientation);
         const auto [w, h] = InscribedSize(turned, embedded.width, embedded.height);
-        Placement best = BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), orientation);
+        // Bars beside the picture are as wide on either side, give or take a few pixels.
+        Placement best = BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), orientation,
+                                      (embedded.width - w) / 2, (embedded.height - h) / 2, kBarSlack);
         // Some cameras stretch the picture to the thumbnail's proportions instead.
         if (std::abs(w - embedded.width) > 1 || std::abs(h - embedded.height) > 1) {
             const Placement stretched = BestPosition(
