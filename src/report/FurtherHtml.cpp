@@ -27,8 +27,8 @@ std::string ComparisonFigure(const std::vector<uint8_t>& pixels, int32_t width, 
     }
     std::string html = "<figure class=\"comparison\" data-picture=\"" + name + "\">";
     if (!jpeg.empty())
-        html += "<img alt=\"" + HtmlEscape(caption) + "\" width=\"" + std::to_string(2 * width) +
-                "\" height=\"" + std::to_string(2 * height) + "\" src=\"data:image/jpeg;base64," +
+        html += "<img alt=\"" + HtmlEscape(caption) + "\" width=\"" + std::to_string(3 * width / 2) +
+                "\" height=\"" + std::to_string(3 * height / 2) + "\" src=\"data:image/jpeg;base64," +
                 Base64(jpeg) + "\">";
     return html + "<figcaption>" + HtmlEscape(caption) + "</figcaption></figure>";
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace pellvane {
@@ -66,6 +68,23 @@ TEST(FurtherChecksOutput, TextAndExplainShowTheFurtherRowsUnderTheRating) {
     const std::string explained = test::RunValidate("--explain " + ShellQuoted(mirrored), temp).out;
     EXPECT_NE(explained.find("▶ The thumbnail (160 x 120) shows the picture mirrored left to right"),
               std::string::npos);
+}
+
+TEST(FurtherChecksOutput, TheHtmlReportShowsTheThumbnailBesideThePictureAndTheirDifference) {
+    test::ScopedTempFolder temp;
+    const auto report = temp.Input("report.html");
+    test::RunValidate("--report " + ShellQuoted(report.string()) + " " + ShellQuoted(Mirrored(temp)), temp);
+    std::ifstream file(report);
+    const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t section = html.find("<section class=\"page\" id=\"further\">");
+    ASSERT_NE(section, std::string::npos);
+    const size_t end = html.find("</section>", section);
+    const std::string further = html.substr(section, end - section);
+    EXPECT_NE(further.find("The further checks contradict class 4:"), std::string::npos);
+    EXPECT_NE(further.find("data-rule=\"embedded-fit.mirrored-left-right\""), std::string::npos);
+    for (const char* picture : {"embedded", "picture", "difference"})
+        EXPECT_NE(further.find(std::string("data-picture=\"") + picture + "\"><img "), std::string::npos)
+            << picture;
 }
 
 } // namespace
