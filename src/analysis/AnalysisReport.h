@@ -2,6 +2,7 @@
 // Everything one analysis run produces, for the window or the command line to show.
 
 #include "analysis/RunFlags.h"
+#include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
 #include "imaging/cDIBSection.h"
 #include "provenance/ContentCredentials.h"
@@ -97,6 +98,11 @@ struct AnalysisReport {
     Findings credentialFindings;
     // The bytes examined, and whether the file changed meanwhile.
     EvidenceRecord evidence;
+    // The further checks beside the fourteen, worst first: the same rows on the same scale. They
+    // never change the rows above, the class or the messages.
+    std::vector<ResultRow> furtherChecks;
+    // The pictures beside the deciding finding of the embedded images' comparison, if any.
+    std::optional<EmbeddedComparisonView> furtherComparison;
 };
 
 } // namespace pellvane

@@ -9,6 +9,7 @@
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
 #include "analysis/checks/Checks.h"
+#include "analysis/further/FurtherChecks.h"
 #include "base/Text.h"
 #include "codec/TagStore.h"
 #include "codec/cExifCodec.h"
@@ -304,6 +305,15 @@ class cAnalysisRun {
         pacer_.Step(kWrapUpSecond);
     }
 
+    // The further checks, after the class is settled: they add their own rows and change nothing.
+    void RunFurther(std::span<const uint8_t> fileBytes) {
+        FurtherPictures pictures;
+        const FurtherContext context{codec_,        digest_,  fileBytes, report_.ratingClass,
+                                     digestsAhead_, &pictures};
+        report_.furtherChecks = RunFurtherChecks(context);
+        report_.furtherComparison = std::move(pictures.embedded);
+    }
+
     // The parser-error path: one row, class 2, no tests.
     void ReportUnknownStructure(bool keepPicture) {
         report_.ratingClass = kStatusHighlySuspected;
@@ -352,9 +362,9 @@ void OpenCodec(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
 }
 
 // The run once the picture has loaded as a JPEG and the codec has opened the file.
-void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsAhead* digestsAhead,
-               IExifCodec& codec, const AnalysisSettings& settings, IAnalysisObserver& observer,
-               AnalysisReport& report) {
+void RunOpened(std::span<const uint8_t> fileBytes, cDIBSection& picture, const PictureDigest& digest,
+               const DigestsAhead* digestsAhead, IExifCodec& codec, const AnalysisSettings& settings,
+               IAnalysisObserver& observer, AnalysisReport& report) {
     // A codec that reads paths opens the file again; when it can no longer be opened, it was
     // removed or replaced since: there is nothing to judge, and it is refused like a file that
     // does not load.
@@ -366,6 +376,7 @@ void RunOpened(cDIBSection& picture, const PictureDigest& digest, const DigestsA
     if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
         run.RunTests();
         run.WrapUp(settings.keepPicture);
+        run.RunFurther(fileBytes);
     } else {
         run.ReportUnknownStructure(settings.keepPicture);
     }
@@ -387,15 +398,15 @@ void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& cod
     std::optional<PictureDigest> digest;
     cDecodingBudget budget(DecodeLimits::ForInput(evidence->Size()));
     if (!settings.keepPicture)
-        digest = DigestPictureBytes(evidence->Bytes(), DigestParts{}, budget);
+        digest = DigestPictureBytes(evidence->Bytes(), kAnalysisDigestParts, budget);
     else if (picture.LoadPicture_FileBytes(evidence->Bytes(), evidence->Path(), budget))
-        digest = DigestPicture(picture);
+        digest = DigestPicture(picture, kAnalysisDigestParts);
     if (!AcceptDigest(digest, budget.Cut(), *evidence, observer, report)) return;
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
     OpenCodec(evidence, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(*evidence, *codec, report);
-    RunOpened(picture, *digest, &ahead, *codec, settings, observer, report);
+    RunOpened(evidence->Bytes(), picture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 // Decodes the picture on a second thread while the codec reads the file and the embedded images
@@ -404,7 +415,7 @@ void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& cod
 void AnalyzeOverlapped(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                        const AnalysisSettings& settings, IAnalysisObserver& observer,
                        AnalysisReport& report) {
-    cDigestJob pending(evidence->Bytes(), DigestParts{});
+    cDigestJob pending(evidence->Bytes(), kAnalysisDigestParts);
     OpenCodec(evidence, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(*evidence, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();
@@ -417,7 +428,7 @@ void AnalyzeOverlapped(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>&
     report.ratingClass = kStatusPass;
     observer.Progress(kProgressStart);
     cDIBSection noPicture;
-    RunOpened(noPicture, *digest, &ahead, *codec, settings, observer, report);
+    RunOpened(evidence->Bytes(), noPicture, *digest, &ahead, *codec, settings, observer, report);
 }
 
 // A text tag as the findings quote it: up to its first zero byte, outer blanks trimmed.

@@ -2,6 +2,7 @@
 #include "analysis/further/MetadataSentences.h"
 
 #include "analysis/ContentCredentialsFindings.h"
+#include "analysis/further/FurtherSentences.h"
 #include "base/Text.h"
 
 #include <array>
@@ -303,6 +304,7 @@ const std::vector<EvidenceSentence>& AllSentences() {
         sentences.insert(sentences.end(), kMetadataCheckSentences.begin(), kMetadataCheckSentences.end());
         const auto credentials = ContentCredentialsSentences();
         sentences.insert(sentences.end(), credentials.begin(), credentials.end());
+        sentences.insert(sentences.end(), kFurtherSentences.begin(), kFurtherSentences.end());
         return sentences;
     }();
     return all;

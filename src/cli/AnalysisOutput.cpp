@@ -3,6 +3,7 @@
 #include "report/CodecListing.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/EvidenceText.h"
+#include "report/FurtherSummary.h"
 #include "report/JsonReport.h"
 #include "report/ReportText.h"
 
@@ -37,6 +38,8 @@ std::string Painted(std::string_view text, std::string_view style, bool colour) 
 size_t CaptionWidth(const AnalysisReport& report) {
     size_t width = 0;
     for (const ResultRow& row : report.rows)
+        width = std::max(width, row.caption.size());
+    for (const ResultRow& row : report.furtherChecks)
         width = std::max(width, row.caption.size());
     return width;
 }
@@ -77,7 +80,20 @@ std::string CredentialsText(const AnalysisReport& report, bool colour, bool expl
     for (size_t i = 1; i < shown; ++i)
         text += "  " + Printable(lines[i]) + "\n";
     return text;
-}
+    // The further checks under the rating, as the rows above it, then their summary.
+    void AppendFurtherChecks(std::ostringstream & out, const AnalysisReport& report, size_t width,
+                             bool colour, bool explain) {
+        const std::string summary = report::FurtherChecksSummary(report);
+        if (summary.empty()) return;
+        if (!report.furtherChecks.empty())
+            out << "  " << Painted(report::FurtherChecksTitle() + ":", kBold, colour) << "\n";
+        for (const ResultRow& row : report.furtherChecks) {
+            out << "  " << row.caption << std::string(width - row.caption.size() + 3, ' ')
+                << Painted(row.word, LevelColour(row.level), colour) << "\n";
+            if (explain) out << EvidenceText(row, colour);
+        }
+        out << "  " << Printable(summary) << "\n";
+    }
 
 } // namespace
 
@@ -112,6 +128,7 @@ std::string AnalysisText(const AnalysisReport& report, bool colour, bool explain
     if (const std::string legacy = LegacyAlert(report.messages); !legacy.empty())
         out << "  " << legacy << "\n";
     out << CredentialsText(report, colour, explain);
+    AppendFurtherChecks(out, report, width, colour, explain);
     return out.str();
 }
 

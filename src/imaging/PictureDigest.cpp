@@ -3,6 +3,7 @@
 #include "imaging/Decoders.h"
 #include "imaging/RegularFile.h"
 
+#include <algorithm>
 #include <future>
 #include <new>
 #include <system_error>
@@ -76,12 +77,71 @@ std::optional<PictureDigest> DigestOtherFormat(std::span<const uint8_t> bytes, D
 std::optional<PictureDigest> DigestJpegWhole(std::span<const uint8_t> bytes, DigestParts parts,
                                              cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink))
-        return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink)) return std::nullopt;
     return sink.Finish();
 }
 
 } // namespace
+
+ReducedSize ReducedSizeOf(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return {};
+    const int32_t longer = std::max(width, height);
+    if (longer <= kReducedSide) return {width, height};
+    const auto scaled = [longer](int32_t side) {
+        return std::max<int32_t>(1,
+                                 static_cast<int32_t>((int64_t{side} * kReducedSide + longer / 2) / longer));
+    };
+    return {scaled(width), scaled(height)};
+}
+
+// Every source pixel a target pixel averages when the picture is at most this many times its size.
+constexpr int32_t kDenseSampling = 4;
+
+cReducedAccumulator::cReducedAccumulator(int32_t width, int32_t height)
+    : size_(ReducedSizeOf(width, height)), sourceHeight_(height) {
+    if (size_.width <= 0) return;
+    step_ = std::max(1, std::min(width / size_.width, height / size_.height) / kDenseSampling);
+    for (int32_t x = 0; x < width; x += step_)
+        columnBins_.push_back(static_cast<int32_t>(int64_t{x} * size_.width / width));
+    sums_.assign(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * 4, 0);
+}
+
+void cReducedAccumulator::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
+    const int32_t topRow = sourceHeight_ - 1 - memoryRow;
+    if (sums_.empty() || topRow < 0 || topRow % step_ != 0) return;
+    if (pixels.size() <
+        columnBins_.size() * static_cast<size_t>(step_) * kPixelBytes - (step_ - 1) * kPixelBytes)
+        return;
+    const auto targetRow = static_cast<size_t>(int64_t{topRow} * size_.height / sourceHeight_);
+    uint32_t* row = sums_.data() + targetRow * static_cast<size_t>(size_.width) * 4;
+    const uint8_t* pixel = pixels.data();
+    for (const int32_t bin : columnBins_) {
+        uint32_t* sum = row + static_cast<size_t>(bin) * 4;
+        sum[0] += pixel[0];
+        sum[1] += pixel[1];
+        sum[2] += pixel[2];
+        ++sum[3];
+        pixel += static_cast<size_t>(step_) * kPixelBytes;
+    }
+}
+
+void cReducedAccumulator::Add(const cReducedAccumulator& other) {
+    if (other.sums_.size() != sums_.size()) return;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        sums_[i] += other.sums_[i];
+}
+
+std::optional<ReducedPicture> cReducedAccumulator::Finish() const {
+    if (sums_.empty()) return std::nullopt;
+    ReducedPicture reduced{size_.width, size_.height, std::vector<uint8_t>(sums_.size())};
+    for (size_t i = 0; i < sums_.size(); i += 4) {
+        const uint32_t count = std::max<uint32_t>(sums_[i + 3], 1);
+        for (size_t channel = 0; channel < 3; ++channel)
+            reduced.pixels[i + channel] = static_cast<uint8_t>((sums_[i + channel] + count / 2) / count);
+        reduced.pixels[i + 3] = 255;
+    }
+    return reduced;
+}
 
 // What a job works on: bytes its caller holds until the job ends.
 struct cDigestJob::State {
@@ -129,15 +189,19 @@ cDigestBuilder::cDigestBuilder(int32_t width, int32_t height, DigestParts parts,
         histogram_.emplace();
         histogram_->BeginRows(width, height, true);
     }
+    if (parts.reduced) {
+        reducedPicture_.emplace(width, height);
+    }
 }
 
 void cDigestBuilder::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
     if (reduction_) reduction_->AddRow(memoryRow, pixels);
     if (histogram_) histogram_->CountRow(memoryRow, pixels);
+    if (reducedPicture_) reducedPicture_->AddRow(memoryRow, pixels);
 }
 
 PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
-    PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram()};
+    PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram(), std::nullopt};
     if (reduction_) {
         cDIBSection reduced;
         if (reduced.InitializeDIBForOverwrite(kFingerprintSide, kFingerprintSide)) {
@@ -149,11 +213,13 @@ PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
         histogram_->EndRows();
         digest.histogram = std::move(*histogram_);
     }
+    if (reducedPicture_) digest.reduced = reducedPicture_->Finish();
     return digest;
 }
 
 PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts) {
-    if (picture.IsEmpty()) return PictureDigest{picture.ImageType(), 0, 0, picture.Alpha(), std::nullopt, {}};
+    if (picture.IsEmpty())
+        return PictureDigest{picture.ImageType(), 0, 0, picture.Alpha(), std::nullopt, {}, std::nullopt};
     const ResampleQuality quality =
         picture.HighQualityInterpolation() ? ResampleQuality::kSmooth : ResampleQuality::kNearest;
     cDigestBuilder builder(picture.Width(), picture.Height(), parts, quality);

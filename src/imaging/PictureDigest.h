@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pellvane {
 
@@ -22,10 +23,35 @@ namespace pellvane {
 struct DigestParts {
     bool fingerprint = true;
     bool histogram = true;
+    bool reduced = false; // the reduced picture the further checks compare embedded images with
 };
 
 // What comparing an embedded image with the main picture needs.
-inline constexpr DigestParts kEmbeddedDigestParts{.fingerprint = true, .histogram = false};
+inline constexpr DigestParts kEmbeddedDigestParts{.fingerprint = true, .histogram = false, .reduced = true};
+
+// The main picture's digest for an analysis: everything, with the reduced picture.
+inline constexpr DigestParts kAnalysisDigestParts{.fingerprint = true, .histogram = true, .reduced = true};
+
+// The longest side of a reduced picture: enough to see a local change in a thumbnail-sized
+// comparison and to find a crop of down to a third of the picture.
+inline constexpr int32_t kReducedSide = 320;
+
+// A picture shrunk by area averaging to at most kReducedSide pixels on its longer side, keeping
+// its proportions; 4 bytes a pixel (blue, green, red, alpha), top row first.
+struct ReducedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+
+    bool operator==(const ReducedPicture&) const = default;
+};
+
+// The size a picture of width x height is reduced to.
+struct ReducedSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+ReducedSize ReducedSizeOf(int32_t width, int32_t height);
 
 struct PictureDigest {
     int32_t imageType = image_type::kNoBuffer; // format code from the first two bytes
@@ -37,6 +63,27 @@ struct PictureDigest {
     std::optional<HashValue> fingerprint;
     // The sampled histogram the analysis judges; not loaded when not asked for.
     cHistogram histogram;
+    // The picture reduced, from the same rows as the fingerprint; empty when not asked for.
+    std::optional<ReducedPicture> reduced;
+};
+
+// Shrinks a picture that arrives row by row, in any order, to its reduced size by averaging the
+// pixels that fall into each target pixel. A large picture is sampled every few rows and
+// columns: the comparison it serves looks at a few hundred pixels, and the full decode's every
+// pixel would cost it more than the rest of the analysis together.
+class cReducedAccumulator {
+  public:
+    cReducedAccumulator(int32_t width, int32_t height);
+    void AddRow(int32_t memoryRow, std::span<const uint8_t> pixels);
+    void Add(const cReducedAccumulator& other);
+    std::optional<ReducedPicture> Finish() const;
+
+  private:
+    ReducedSize size_;
+    int32_t sourceHeight_ = 0;
+    int32_t step_ = 1;
+    std::vector<int32_t> columnBins_; // the target column of every sampled source column
+    std::vector<uint32_t> sums_;      // blue, green, red and count of every target pixel
 };
 
 // Builds a digest from the rows of a picture, handed in any order (row 0 is the bottom row).
@@ -52,6 +99,7 @@ class cDigestBuilder {
     int32_t height_ = 0;
     std::optional<cRowResampler> reduction_;
     std::optional<cHistogram> histogram_;
+    std::optional<cReducedAccumulator> reducedPicture_;
 };
 
 // The digest of a decoded picture; an empty buffer gives a digest without fingerprint or

@@ -1,4 +1,5 @@
 #include "report/HtmlReport.h"
+#include "report/FurtherHtml.h"
 
 #include "analysis/Evidence.h"
 #include "analysis/Status.h"
@@ -479,6 +480,7 @@ std::string HtmlReport(const HtmlReportInput& input) {
     html += ToolSection(input.tool, input.analysedAt);
     if (analysed) html += ResultsSection(*examination.analysis);
     if (analysed) html += ContentCredentialsSection(*examination.analysis);
+    if (analysed) html += FurtherChecksSection(*examination.analysis);
     html += PicturesSection(examination);
     html += HistogramSection(input.histogram);
     html += MethodSection();

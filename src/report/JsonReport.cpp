@@ -4,6 +4,7 @@
 #include "report/CodecListing.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
+#include "report/FurtherSummary.h"
 #include "report/IdentityJson.h"
 #include "report/ReportText.h"
 
@@ -72,6 +73,11 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
     object["rows"] = std::move(rows);
     object["software"] = report.flags.detectedSoftware;
     object["contentCredentials"] = ContentCredentialsJson(report);
+    nlohmann::json further = nlohmann::json::array();
+    for (const ResultRow& row : report.furtherChecks)
+        further.push_back(RowJson(row));
+    object["furtherChecks"] = std::move(further);
+    object["furtherSummary"] = FurtherChecksSummary(report);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {

@@ -1,6 +1,7 @@
 #include "report/ReportText.h"
 
 #include "analysis/Evidence.h"
+#include "report/FurtherSummary.h"
 
 #include <algorithm>
 #include <array>
@@ -157,6 +158,16 @@ std::string ReportAsText(const FileSummary& file, const AnalysisReport& report, 
     AppendLine(text, report.description);
     AppendLine(text, report.messages.message);
     AppendLine(text, report.messages.legacyAlert + report.messages.legacyNotice);
+    if (!report.furtherChecks.empty()) {
+        text.push_back('\n');
+        AppendLine(text, report::FurtherChecksTitle());
+        for (const ResultRow& row : report.furtherChecks) {
+            AppendLine(text, row.caption + ": " + row.word);
+            for (const EvidenceLine& line : EvidenceLines(row))
+                AppendLine(text, "    " + MarkedEvidence(line));
+        }
+        AppendLine(text, report::FurtherChecksSummary(report));
+    }
     return text;
 }
 

@@ -215,6 +215,16 @@ class frmMain : public QWidget {
     QAction* actEscape_ = nullptr;
     QTimer* tmrLoadCommand_ = nullptr;
     QTimer* tmrMax_ = nullptr;
+
+    // The further checks' part of the results screen (frmMainFurther.cpp).
+    QWidget* BuildFurtherPane();
+    void ShowFurtherChecks(const AnalysisReport& report);
+    void ShowSelectedFurtherEvidence();
+    void SelectContradictingFurtherRow();
+    QLabel* lblFurther_ = nullptr;
+    QTreeWidget* lvFurther_ = nullptr;
+    QLabel* lblFurtherSummary_ = nullptr;
+    QLabel* picFurther_ = nullptr;
 };
 
 } // namespace pellvane

@@ -73,6 +73,7 @@ void frmMain::ShowResults(AnalysisReport report) {
     const AnalysisReport& shown = lastRun_.analysis;
     for (const ResultRow& row : shown.rows)
         AddResultRow(row);
+    ShowFurtherChecks(shown);
     ucPreview_->SetFitMode(true);
     ucPreview_->SetZoom(1);
     ShowRating(shown);
@@ -88,6 +89,7 @@ void frmMain::ShowResults(AnalysisReport report) {
     ApplyPreviewZoom();
     // The worst row, first in the list, shows its evidence at once; the arrow keys go on from it.
     if (lvResults_->topLevelItemCount() > 0) lvResults_->setCurrentItem(lvResults_->topLevelItem(0));
+    SelectContradictingFurtherRow();
     lvResults_->setFocus();
     ShowReportButtons(true);
     // A file that changed while it was examined is named as such: the results shown, and the

@@ -42,11 +42,13 @@ QFrame* frmMain::BuildResultsPanel() {
     lvResults_ = new QTreeWidget(split);
     lvResults_->setObjectName(QStringLiteral("lvResults"));
     split->addWidget(lvResults_);
+    split->addWidget(BuildFurtherPane());
     split->addWidget(BuildEvidencePane());
     split->addWidget(BuildCredentialsPane());
     split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 0);
     split->setStretchFactor(2, 1);
+    split->setStretchFactor(3, 1);
     grid->addWidget(split, 1, 0, 3, 1);
 
     ucPreview_ = new ucCanvas(panel);

@@ -314,3 +314,19 @@ def test_a_trust_file_that_is_not_there_raises(tmp_path):
         pellvane.analyze(SAMPLE, c2pa_trust=tmp_path / "missing.pem")
     with pytest.raises(TypeError):
         pellvane.analyze(SAMPLE, c2pa_trust=[3])
+
+
+def test_the_further_checks_come_with_the_result(tmp_path):
+    # A camera original mirrored losslessly with every tag kept: the class stays, the further
+    # checks see the thumbnail mirrored against the picture.
+    original = os.path.join(CORPUS, "camera", "Canon PowerShot A610.jpg")
+    mirrored = tmp_path / "mirrored.jpg"
+    subprocess.run(["jpegtran", "-copy", "all", "-flip", "horizontal", "-outfile", str(mirrored), original],
+                   check=True)
+    result = pellvane.analyze(mirrored)
+    assert result["class"] == pellvane.analyze(original)["class"] == 5
+    row = result["furtherChecks"][0]
+    assert row["test"] == "Embedded Images against the Picture"
+    assert row["status"] == 2
+    assert row["evidence"][-1]["rule"] == "embedded-fit.mirrored-left-right"
+    assert result["furtherSummary"] == "The further checks contradict class 5: " + row["evidence"][-1]["text"]

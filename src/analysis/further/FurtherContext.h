@@ -4,6 +4,8 @@
 // history). They run after the fourteen and never change their rows, the class or the messages;
 // each returns the findings that decide its own row, on the same status scale.
 
+#include "analysis/checks/CheckContext.h"
+#include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
 #include "codec/IExifCodec.h"
 #include "imaging/PictureDigest.h"
@@ -18,6 +20,10 @@ struct FurtherContext {
     const PictureDigest& picture;       // the main picture as decoded, before any EXIF orientation
     std::span<const uint8_t> fileBytes; // the bytes the analysis examined
     int16_t ratingClass = 0;            // the class the fourteen tests gave
+    // The embedded images the fourteen tests digested ahead, with their reduced pictures.
+    const DigestsAhead* digestsAhead = nullptr;
+    // Where a check leaves the pictures a report shows beside its finding; may be null.
+    FurtherPictures* pictures = nullptr;
 };
 
 // A further check returns the findings that decide its row (the status of the last finding that

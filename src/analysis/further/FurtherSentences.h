@@ -1,0 +1,50 @@
+#pragma once
+// The sentences of the further checks' rules, in the order the checks run.
+
+#include "analysis/Evidence.h"
+
+#include <array>
+
+namespace pellvane {
+
+inline constexpr auto kFurtherSentences = std::to_array<EvidenceSentence>({
+    {"embedded-fit.fits",
+     "The {image} ({width} x {height}) shows the picture: correlation {correlation} in orientation "
+     "{orientation}; its largest local difference is {localDifference} times the typical one (limit "
+     "{localLimit})."},
+    {"embedded-fit.local-change",
+     "The {image} ({width} x {height}) differs from the picture in one place, {changeLeft}-{changeRight} % "
+     "across and {changeTop}-{changeBottom} % down: {localDifference} times the typical difference (limit "
+     "{localLimit}), where the rest fits with correlation {correlation}."},
+    {"embedded-fit.mirrored-left-right",
+     "The {image} ({width} x {height}) shows the picture mirrored left to right: correlation {correlation}, "
+     "against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.turned-half-round",
+     "The {image} ({width} x {height}) shows the picture turned half round: correlation {correlation}, "
+     "against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.mirrored-top-bottom",
+     "The {image} ({width} x {height}) shows the picture mirrored top to bottom: correlation {correlation}, "
+     "against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.transposed",
+     "The {image} ({width} x {height}) shows the picture mirrored along its diagonal: correlation "
+     "{correlation}, against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.turned-quarter-clockwise",
+     "The {image} ({width} x {height}) shows the picture turned a quarter clockwise: correlation "
+     "{correlation}, against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.transverse",
+     "The {image} ({width} x {height}) shows the picture mirrored along its other diagonal: correlation "
+     "{correlation}, against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.turned-quarter-counter-clockwise",
+     "The {image} ({width} x {height}) shows the picture turned a quarter counter-clockwise: correlation "
+     "{correlation}, against {cameraCorrelation} as the camera turned it."},
+    {"embedded-fit.cropped",
+     "The picture is a crop of the {image} ({width} x {height}): it shows the part {left} % from the left "
+     "and "
+     "{top} % from the top, {areaWidth} % wide and {areaHeight} % high (correlation {correlation}, against "
+     "{wholeCorrelation} for the whole)."},
+    {"embedded-fit.no-fit",
+     "The {image} ({width} x {height}) does not show the picture in any orientation or crop: best "
+     "correlation {correlation}."},
+});
+
+} // namespace pellvane
