@@ -80,20 +80,22 @@ std::string CredentialsText(const AnalysisReport& report, bool colour, bool expl
     for (size_t i = 1; i < shown; ++i)
         text += "  " + Printable(lines[i]) + "\n";
     return text;
-    // The further checks under the rating, as the rows above it, then their summary.
-    void AppendFurtherChecks(std::ostringstream & out, const AnalysisReport& report, size_t width,
-                             bool colour, bool explain) {
-        const std::string summary = report::FurtherChecksSummary(report);
-        if (summary.empty()) return;
-        if (!report.furtherChecks.empty())
-            out << "  " << Painted(report::FurtherChecksTitle() + ":", kBold, colour) << "\n";
-        for (const ResultRow& row : report.furtherChecks) {
-            out << "  " << row.caption << std::string(width - row.caption.size() + 3, ' ')
-                << Painted(row.word, LevelColour(row.level), colour) << "\n";
-            if (explain) out << EvidenceText(row, colour);
-        }
-        out << "  " << Printable(summary) << "\n";
+}
+
+// The further checks under the rating, as the rows above it, then their summary.
+void AppendFurtherChecks(std::ostringstream& out, const AnalysisReport& report, size_t width, bool colour,
+                         bool explain) {
+    const std::string summary = report::FurtherChecksSummary(report);
+    if (summary.empty()) return;
+    if (!report.furtherChecks.empty())
+        out << "  " << Painted(report::FurtherChecksTitle() + ":", kBold, colour) << "\n";
+    for (const ResultRow& row : report.furtherChecks) {
+        out << "  " << row.caption << std::string(width - row.caption.size() + 3, ' ')
+            << Painted(row.word, LevelColour(row.level), colour) << "\n";
+        if (explain) out << EvidenceText(row, colour);
     }
+    out << "  " << Printable(summary) << "\n";
+}
 
 } // namespace
 

@@ -1048,59 +1048,61 @@ void MainWindowTest::fileChangedWhileExaminedIsNamed() {
     w.run.report.evidence.findings.clear();
     QVERIFY(w.RunAndWait("/photos/b.jpg"));
     QVERIFY(w.user.messages.isEmpty());
-    void MainWindowTest::furtherChecksShowTheirRowsEvidenceAndPictures() {
-        // A camera original mirrored losslessly with every tag kept: the tests still rate it as the
-        // original, the further checks see it against the thumbnail.
-        QTemporaryDir folder;
-        const QString photo = folder.filePath("mirrored.jpg");
-        QProcess jpegtran;
-        jpegtran.start("jpegtran", {"-copy", "all", "-flip", "horizontal", "-outfile", photo,
-                                    PELLVANE_CORPUS_DIR "/camera/Canon PowerShot A610.jpg"});
-        QVERIFY(jpegtran.waitForFinished(60000) && QFile::exists(photo));
+}
 
-        frmMain window("\"" + photo + "\"");
-        FakeUser user;
-        user.Install(window);
-        QSignalSpy finished(&window, &frmMain::AnalysisFinished);
-        window.show();
-        QVERIFY(finished.wait(120000));
-        QCOMPARE(int(window.RatingClass()), 5);
+void MainWindowTest::furtherChecksShowTheirRowsEvidenceAndPictures() {
+    // A camera original mirrored losslessly with every tag kept: the tests still rate it as the
+    // original, the further checks see it against the thumbnail.
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("mirrored.jpg");
+    QProcess jpegtran;
+    jpegtran.start("jpegtran", {"-copy", "all", "-flip", "horizontal", "-outfile", photo,
+                                PELLVANE_CORPUS_DIR "/camera/Canon PowerShot A610.jpg"});
+    QVERIFY(jpegtran.waitForFinished(60000) && QFile::exists(photo));
 
-        auto* further = window.findChild<QTreeWidget*>("lvFurther");
-        QVERIFY(further->isVisible());
-        QCOMPARE(further->topLevelItemCount(), 1);
-        QCOMPARE(further->topLevelItem(0)->text(0), QStringLiteral("Embedded Images against the Picture"));
-        QCOMPARE(further->topLevelItem(0)->text(1), QStringLiteral("Highly Suspected"));
-        QVERIFY(window.findChild<QLabel*>("lblFurtherSummary")
-                    ->text()
-                    .startsWith(
-                        "The further checks contradict class 5: The thumbnail (160 x 120) shows the picture "
+    frmMain window("\"" + photo + "\"");
+    FakeUser user;
+    user.Install(window);
+    QSignalSpy finished(&window, &frmMain::AnalysisFinished);
+    window.show();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(int(window.RatingClass()), 5);
+
+    auto* further = window.findChild<QTreeWidget*>("lvFurther");
+    QVERIFY(further->isVisible());
+    QCOMPARE(further->topLevelItemCount(), 1);
+    QCOMPARE(further->topLevelItem(0)->text(0), QStringLiteral("Embedded Images against the Picture"));
+    QCOMPARE(further->topLevelItem(0)->text(1), QStringLiteral("Highly Suspected"));
+    QVERIFY(
+        window.findChild<QLabel*>("lblFurtherSummary")
+            ->text()
+            .startsWith("The further checks contradict class 5: The thumbnail (160 x 120) shows the picture "
                         "mirrored left to right"));
-        auto* pictures = window.findChild<QLabel*>("picFurther");
-        QVERIFY(pictures->isVisible());
-        QVERIFY(pictures->pixmap().width() > 3 * pictures->pixmap().height());
+    auto* pictures = window.findChild<QLabel*>("picFurther");
+    QVERIFY(pictures->isVisible());
+    QVERIFY(pictures->pixmap().width() > 3 * pictures->pixmap().height());
 
-        // Worse than every test's row, the further row is selected at once; its evidence shows where
-        // the tests' rows show theirs.
-        auto* details = window.findChild<QPlainTextEdit*>("txtEvidence");
-        QCOMPARE(further->currentItem(), further->topLevelItem(0));
-        QTest::mouseClick(further->viewport(), Qt::LeftButton, {},
-                          further->visualItemRect(further->topLevelItem(0)).center());
-        QVERIFY(details->toPlainText().startsWith(
-            "Embedded Images against the Picture: Highly Suspected\n\u25B6 The thumbnail (160 x 120) shows"));
-        auto* list = window.findChild<QTreeWidget*>("lvResults");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(0)).center());
-        QVERIFY(!details->toPlainText().startsWith("Embedded Images against the Picture"));
-        QCOMPARE(further->currentItem(), nullptr);
+    // Worse than every test's row, the further row is selected at once; its evidence shows where
+    // the tests' rows show theirs.
+    auto* details = window.findChild<QPlainTextEdit*>("txtEvidence");
+    QCOMPARE(further->currentItem(), further->topLevelItem(0));
+    QTest::mouseClick(further->viewport(), Qt::LeftButton, {},
+                      further->visualItemRect(further->topLevelItem(0)).center());
+    QVERIFY(details->toPlainText().startsWith(
+        "Embedded Images against the Picture: Highly Suspected\n\u25B6 The thumbnail (160 x 120) shows"));
+    auto* list = window.findChild<QTreeWidget*>("lvResults");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QVERIFY(!details->toPlainText().startsWith("Embedded Images against the Picture"));
+    QCOMPARE(further->currentItem(), nullptr);
 
-        // The clipboard takes them along, under the rating.
-        window.findChild<QPushButton*>("cmdCopy")->click();
-        const QString copied = QApplication::clipboard()->text();
-        QVERIFY(copied.indexOf("TRUST RATING: Class 5") < copied.indexOf("Further checks\n"));
-        QVERIFY(copied.contains("Embedded Images against the Picture: Highly Suspected\n"));
-        QVERIFY(copied.contains("The further checks contradict class 5:"));
-    }
+    // The clipboard takes them along, under the rating.
+    window.findChild<QPushButton*>("cmdCopy")->click();
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY(copied.indexOf("TRUST RATING: Class 5") < copied.indexOf("Further checks\n"));
+    QVERIFY(copied.contains("Embedded Images against the Picture: Highly Suspected\n"));
+    QVERIFY(copied.contains("The further checks contradict class 5:"));
+}
 
-    QTEST_MAIN(MainWindowTest)
+QTEST_MAIN(MainWindowTest)
 #include "tst_MainWindow.moc"

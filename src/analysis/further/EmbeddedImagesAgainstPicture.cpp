@@ -55,8 +55,8 @@ std::vector<EmbeddedImage> EmbeddedImages(const FurtherContext& context) {
             images.push_back({"thumbnail", std::move(*reduced)});
     }
     if (context.digestsAhead == nullptr) return images;
-    for (const auto& [name, digest] : *context.digestsAhead)
-        if (auto reduced = Usable(digest)) images.push_back({name, std::move(*reduced)});
+    for (const auto& [name, decoded] : *context.digestsAhead)
+        if (auto reduced = Usable(decoded.digest)) images.push_back({name, std::move(*reduced)});
     return images;
 }
 
