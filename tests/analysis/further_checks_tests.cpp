@@ -24,10 +24,16 @@ AnalysisReport Analyze(const std::string& path) {
     return AnalyzeFile(path, codec, settings, observer);
 }
 
-// The finding that decided the worst further row; an empty one when there is no row.
+// The row of the embedded images against the picture; an empty one when the check added none.
+ResultRow EmbeddedRow(const AnalysisReport& report) {
+    for (const ResultRow& row : report.furtherChecks)
+        if (row.key == "Window.Main.Further.EmbeddedAgainstPicture") return row;
+    return {};
+}
+
+// The finding that decided that row; an empty one when there is no row.
 Finding Deciding(const AnalysisReport& report) {
-    if (report.furtherChecks.empty()) return {};
-    const Findings& findings = report.furtherChecks.front().findings;
+    const Findings findings = EmbeddedRow(report).findings;
     for (auto it = findings.rbegin(); it != findings.rend(); ++it)
         if (it->status) return *it;
     return {};
@@ -52,9 +58,11 @@ std::string Edited(const test::ScopedTempFolder& temp, const std::string& name, 
 TEST(FurtherChecks, TheCameraOriginalFitsItsThumbnailAndItsClassStands) {
     const AnalysisReport report = Analyze(kCamera);
     ASSERT_EQ(report.ratingClass, 5);
-    ASSERT_EQ(report.furtherChecks.size(), 1u);
-    EXPECT_EQ(report.furtherChecks[0].key, "Window.Main.Further.EmbeddedAgainstPicture");
-    EXPECT_EQ(report.furtherChecks[0].level, 5);
+    ASSERT_FALSE(report.furtherChecks.empty());
+    // No further check contradicts the camera's own file.
+    for (const ResultRow& row : report.furtherChecks)
+        EXPECT_GT(row.level, 2) << row.key;
+    EXPECT_EQ(EmbeddedRow(report).level, 5);
     EXPECT_EQ(Deciding(report).rule, "embedded-fit.fits");
     EXPECT_EQ(NumberFact(Deciding(report), "orientation"), 1);
 }
@@ -78,7 +86,7 @@ TEST(FurtherChecks, AMirroredOrTurnedPictureIsSeenAgainstItsThumbnail) {
         const AnalysisReport report = Analyze(Edited(temp, std::string(edit.name) + ".jpg",
                                                      std::string("jpegtran -copy all ") + edit.jpegtran));
         ASSERT_FALSE(report.furtherChecks.empty());
-        EXPECT_LE(report.furtherChecks[0].level, 2);
+        EXPECT_LE(EmbeddedRow(report).level, 2);
         EXPECT_EQ(Deciding(report).rule, edit.rule);
         // Whatever the further checks say, the fourteen tests still rate the edit as they did.
         EXPECT_EQ(report.ratingClass, 5);
@@ -91,7 +99,7 @@ TEST(FurtherChecks, ALosslessCropIsFoundInsideTheThumbnail) {
     const AnalysisReport report =
         Analyze(Edited(temp, "cropped.jpg", "jpegtran -copy all -crop 1296x972+640+480"));
     ASSERT_FALSE(report.furtherChecks.empty());
-    EXPECT_LE(report.furtherChecks[0].level, 2);
+    EXPECT_LE(EmbeddedRow(report).level, 2);
     const Finding deciding = Deciding(report);
     ASSERT_EQ(deciding.rule, "embedded-fit.cropped");
     EXPECT_NEAR(NumberFact(deciding, "left"), 24.7, 3.0);
@@ -107,7 +115,7 @@ TEST(FurtherChecks, APastedRegionIsFoundWhereItLies) {
     const AnalysisReport report = Analyze(
         Edited(temp, "pasted.jpg", "jpegtran -copy all -drop +1600+1200 " + test::ShellQuoted(piece)));
     ASSERT_FALSE(report.furtherChecks.empty());
-    EXPECT_LE(report.furtherChecks[0].level, 2);
+    EXPECT_LE(EmbeddedRow(report).level, 2);
     const Finding deciding = Deciding(report);
     ASSERT_EQ(deciding.rule, "embedded-fit.local-change");
     // The place named overlaps the pasted region and lies within the picture's lower right.

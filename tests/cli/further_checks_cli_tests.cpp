@@ -35,8 +35,10 @@ TEST(FurtherChecksOutput, JsonCarriesTheFurtherRowsAndTheirSummary) {
     // The fourteen tests rate both alike; only the further checks tell them apart.
     ASSERT_EQ(mirrored["class"], original["class"]);
     EXPECT_EQ(mirrored["rows"].size(), original["rows"].size());
-    ASSERT_EQ(original["furtherChecks"].size(), 1u);
-    EXPECT_EQ(original["furtherChecks"][0]["status"], 5);
+    ASSERT_FALSE(original["furtherChecks"].empty());
+    EXPECT_EQ(original["furtherChecks"][0]["test"], "Embedded Images against the Picture");
+    for (const auto& row : original["furtherChecks"])
+        EXPECT_EQ(row["status"], 5) << row["test"];
     EXPECT_EQ(original["furtherSummary"], "The further checks agree with class 4.");
 
     const auto& row = mirrored["furtherChecks"][0];
@@ -59,8 +61,11 @@ TEST(FurtherChecksOutput, TextAndExplainShowTheFurtherRowsUnderTheRating) {
     ASSERT_NE(rating, std::string::npos);
     ASSERT_NE(further, std::string::npos);
     EXPECT_LT(rating, further);
-    EXPECT_NE(text.find("Embedded Images against the Picture   Highly Suspected", further),
-              std::string::npos);
+    const size_t row = text.find("\n  Embedded Images against the Picture ", further);
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(text.substr(row, text.find('\n', row + 1) - row).find("Highly Suspected") == std::string::npos,
+              false)
+        << text.substr(row);
     EXPECT_NE(text.find("The further checks contradict class 4:", further), std::string::npos);
     EXPECT_EQ(text.find("mirrored left to right", further), text.rfind("mirrored left to right"))
         << "without --explain the evidence shows in the summary alone";

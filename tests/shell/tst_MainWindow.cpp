@@ -1070,7 +1070,7 @@ void MainWindowTest::furtherChecksShowTheirRowsEvidenceAndPictures() {
 
     auto* further = window.findChild<QTreeWidget*>("lvFurther");
     QVERIFY(further->isVisible());
-    QCOMPARE(further->topLevelItemCount(), 1);
+    QVERIFY(further->topLevelItemCount() >= 1);
     QCOMPARE(further->topLevelItem(0)->text(0), QStringLiteral("Embedded Images against the Picture"));
     QCOMPARE(further->topLevelItem(0)->text(1), QStringLiteral("Highly Suspected"));
     QVERIFY(

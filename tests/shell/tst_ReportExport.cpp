@@ -110,12 +110,15 @@ void ReportExportTest::savedReportAndPdfHoldTheRunOnScreen() {
     const QString text = QString::fromUtf8(html.readAll());
     QVERIFY(text.contains(QString::fromLatin1(Sha256Of(Photo()))));
     QVERIFY(text.contains(QStringLiteral("data-class=\"%1\"").arg(run.window.RatingClass())));
-    // Every row the window lists stands in the saved report with its status, in the same order.
-    auto* list = run.window.findChild<QTreeWidget*>("lvResults");
-    QVERIFY(list->topLevelItemCount() > 0);
+    // Every row the window lists, the tests' and then the further checks', stands in the saved
+    // report with its status, in the same order.
+    QVERIFY(run.window.findChild<QTreeWidget*>("lvResults")->topLevelItemCount() > 0);
     QStringList shownRows, savedRows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        shownRows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+    for (const char* name : {"lvResults", "lvFurther"}) {
+        auto* list = run.window.findChild<QTreeWidget*>(name);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            shownRows << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+    }
     const QRegularExpression row(
         R"(<tr class="row"[^>]*><td class="caption">([^<]*)</td><td class="status[^"]*">([^<]*)</td>)");
     for (auto match = row.globalMatch(text); match.hasNext();) {
