@@ -64,8 +64,8 @@ QWidget* frmMain::BuildFurtherPane() {
     lvFurther_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvFurther_->header()->setStretchLastSection(false);
     lvFurther_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // A few rows: the further checks are few, and the tests' list keeps the room.
-    lvFurther_->setFixedHeight(3 * (kStatusIconSize + 4) + 4);
+    // Room for every further check at once (they are four), and the tests' list keeps the rest.
+    lvFurther_->setFixedHeight(4 * (kStatusIconSize + 4) + 6);
     connect(lvFurther_, &QTreeWidget::currentItemChanged, this, &frmMain::ShowSelectedFurtherEvidence);
     connect(lvResults_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current != nullptr) lvFurther_->setCurrentItem(nullptr);

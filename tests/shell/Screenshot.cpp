@@ -11,6 +11,7 @@
 //   --screen     save the whole screen instead of the window (to show where the window lies)
 //   --export F   after the run, write the report to F through the Save Report button (".html")
 //                or the Export PDF button (".pdf"), as if the save dialog answered F
+//   --size WxH   resize the window to W by H pixels before the run (a window the analyst enlarged)
 
 #include "analysis/AnalyzeFile.h"
 #include "base/Text.h"
@@ -22,6 +23,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QScreen>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,6 +38,7 @@ struct Options {
     bool working = false;
     bool wholeScreen = false;
     QString exportTo;
+    QSize size;
     QStringList positional;
 };
 
@@ -49,6 +52,10 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.working = true;
         } else if (argument == QStringLiteral("--export") && i + 1 < arguments.size()) {
             options.exportTo = arguments[++i];
+        } else if (argument == QStringLiteral("--size") && i + 1 < arguments.size()) {
+            const QStringList sides = arguments[++i].split(QLatin1Char('x'));
+            if (sides.size() != 2) return std::nullopt;
+            options.size = QSize(sides[0].toInt(), sides[1].toInt());
         } else if (argument == QStringLiteral("--screen")) {
             options.wholeScreen = true;
         } else {
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
     windowPointer = &window;
     QEventLoop finished;
     QObject::connect(&window, &pellvane::frmMain::AnalysisFinished, &finished, &QEventLoop::quit);
+    if (options->size.isValid()) window.resize(options->size);
     window.show();
     if (withPhoto) finished.exec();
     if (options->working) return 0;
