@@ -37,12 +37,50 @@ struct EmbeddedImage {
     ReducedPicture reduced;
 };
 
-// The reduced picture of an embedded image's digest; nothing when it did not decode or is too small.
+// Embedded images are compared at most this many pixels across, a thumbnail's size: a local
+// change shows at it, and a larger preview would cost its square in every position tried.
+constexpr int32_t kLargestComparedSide = 160;
+
+// `picture` shrunk by area averaging to at most kLargestComparedSide across.
+ReducedPicture AtComparedSize(ReducedPicture picture) {
+    const int32_t longer = std::max(picture.width, picture.height);
+    if (longer <= kLargestComparedSide) return picture;
+    const auto side = [longer](int32_t length) {
+        return std::max<int32_t>(1, static_cast<int32_t>(int64_t{length} * kLargestComparedSide / longer));
+    };
+    ReducedPicture smaller{side(picture.width), side(picture.height), {}};
+    std::vector<uint32_t> sums(static_cast<size_t>(smaller.width) * smaller.height * 4, 0);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const auto row = static_cast<size_t>(int64_t{y} * smaller.height / picture.height);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const auto column = static_cast<size_t>(int64_t{x} * smaller.width / picture.width);
+            uint32_t* sum = &sums[(row * smaller.width + column) * 4];
+            const uint8_t* pixel = &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4];
+            for (size_t channel = 0; channel < 3; ++channel)
+                sum[channel] += pixel[channel];
+            ++sum[3];
+        }
+    }
+    smaller.pixels.resize(sums.size());
+    for (size_t i = 0; i < sums.size(); i += 4) {
+        const uint32_t count = std::max<uint32_t>(sums[i + 3], 1);
+        for (size_t channel = 0; channel < 3; ++channel)
+            smaller.pixels[i + channel] = static_cast<uint8_t>((sums[i + channel] + count / 2) / count);
+        smaller.pixels[i + 3] = 255;
+    }
+    return smaller;
+}
+
+// The reduced picture of an embedded image's digest at the size compared; nothing when it did not
+// decode or is too small.
 std::optional<ReducedPicture> Usable(const std::optional<PictureDigest>& digest) {
     if (!digest || !digest->reduced) return std::nullopt;
     if (digest->reduced->width < kSmallestComparedSide || digest->reduced->height < kSmallestComparedSide)
         return std::nullopt;
-    return digest->reduced;
+    if (digest->reduced->pixels.size() !=
+        static_cast<size_t>(digest->reduced->width) * digest->reduced->height * 4)
+        return std::nullopt;
+    return AtComparedSize(*digest->reduced);
 }
 
 // The thumbnail is decoded here within a thumbnail's budget; the MPF images and previews were

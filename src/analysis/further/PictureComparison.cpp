@@ -146,7 +146,7 @@ constexpr int32_t kSmallestCropSide = 12;
 // How far from the middle the picture may lie between bars of a thumbnail.
 constexpr int32_t kBarSlack = 3;
 // The coarse search for a crop looks at the embedded image at most this many pixels across.
-constexpr int32_t kCoarseSide = 80;
+constexpr int32_t kCoarseSide = 48;
 constexpr double kLargestCropScale = 0.92;
 constexpr double kSmallestCropScale = 0.34;
 constexpr double kCropScaleStep = 0.04;
@@ -254,10 +254,19 @@ Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
         Smoothed(Scaled(embedded, std::max(1, static_cast<int32_t>(std::lround(embedded.width / factor))),
                         std::max(1, static_cast<int32_t>(std::lround(embedded.height / factor)))));
     const cAreaSums coarseSums(coarse);
+    // The picture at twice the coarse size holds detail enough for the coarse search, and scaling
+    // it at every step then costs a fraction of scaling the whole reduced picture.
+    const double mainFactor =
+        std::max(1.0, static_cast<double>(std::max(main.width, main.height)) / (2 * kCoarseSide));
+    const GrayPicture coarseMain =
+        mainFactor > 1.0
+            ? Scaled(main, std::max(1, static_cast<int32_t>(std::lround(main.width / mainFactor))),
+                     std::max(1, static_cast<int32_t>(std::lround(main.height / mainFactor))))
+            : main;
     Placement best;
     double bestScale = 0.0;
     for (int32_t orientation = 1; orientation <= 8; ++orientation) {
-        const GrayPicture turned = Oriented(main, orientation);
+        const GrayPicture turned = Oriented(coarseMain, orientation);
         const auto [fullW, fullH] = InscribedSize(turned, coarse.width, coarse.height);
         for (double scale = kLargestCropScale; scale >= kSmallestCropScale; scale -= kCropScaleStep) {
             const auto w = static_cast<int32_t>(std::lround(fullW * scale));
