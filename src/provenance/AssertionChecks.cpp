@@ -163,7 +163,9 @@ void cStoreVerifier::CheckDataHash(ManifestRun& run, const JumbfBox& assertion, 
             ranges.back().length += segment.length;
         else
             ranges.push_back(segment);
-    for (const auto& [start, length] : excluded) {
+    for (const auto& exclusion : excluded) {
+        const auto start = exclusion.first;
+        const auto length = exclusion.second;
         const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const FileRange& segment) {
             return start >= segment.start && length <= segment.start + segment.length - start;
         });
