@@ -95,7 +95,7 @@ ReducedSize ReducedSizeOf(int32_t width, int32_t height) {
 }
 
 // Every source pixel a target pixel averages when the picture is at most this many times its size.
-constexpr int32_t kDenseSampling = 4;
+constexpr int32_t kDenseSampling = 2;
 
 cReducedAccumulator::cReducedAccumulator(int32_t width, int32_t height)
     : size_(ReducedSizeOf(width, height)), sourceHeight_(height) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace pellvane::comparison {
 namespace {
@@ -146,7 +147,7 @@ constexpr int32_t kSmallestCropSide = 12;
 // How far from the middle the picture may lie between bars of a thumbnail.
 constexpr int32_t kBarSlack = 3;
 // The coarse search for a crop looks at the embedded image at most this many pixels across.
-constexpr int32_t kCoarseSide = 48;
+constexpr int32_t kCoarseSide = 32;
 constexpr double kLargestCropScale = 0.92;
 constexpr double kSmallestCropScale = 0.34;
 constexpr double kCropScaleStep = 0.04;
@@ -227,17 +228,31 @@ GrayPicture Scaled(const GrayPicture& picture, int32_t width, int32_t height) {
 std::vector<Placement> WholeFits(const GrayPicture& embedded, const GrayPicture& main) {
     const GrayPicture target = Smoothed(embedded);
     const cAreaSums sums(target);
+    // Shrinking and the box filter commute with turning and mirroring: the picture is shrunk and
+    // smoothed once upright and once across, each orientation then turns the small picture.
+    const GrayPicture across{main.height, main.width, {}}; // the turned picture's proportions
+    // The picture shrunk to the size the turned picture takes in the embedded image, in its own axes.
+    const auto shrunk = [&](bool turnedAcross, bool stretched) {
+        const auto [w, h] =
+            stretched ? std::array<int32_t, 2>{embedded.width, embedded.height}
+                      : InscribedSize(turnedAcross ? across : main, embedded.width, embedded.height);
+        return Smoothed(turnedAcross ? Scaled(main, h, w) : Scaled(main, w, h));
+    };
+    const std::array<GrayPicture, 2> fitted = {shrunk(false, false), shrunk(true, false)};
+    std::array<std::optional<GrayPicture>, 2> stretchedFits;
     std::vector<Placement> fits;
     for (int32_t orientation = 1; orientation <= 8; ++orientation) {
-        const GrayPicture turned = Oriented(main, orientation);
-        const auto [w, h] = InscribedSize(turned, embedded.width, embedded.height);
+        const size_t axis = orientation >= 5 ? 1 : 0;
+        const GrayPicture part = Oriented(fitted[axis], orientation);
+        const int32_t w = part.width, h = part.height;
         // Bars beside the picture are as wide on either side, give or take a few pixels.
-        Placement best = BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), orientation,
-                                      (embedded.width - w) / 2, (embedded.height - h) / 2, kBarSlack);
+        Placement best = BestPosition(target, sums, part, orientation, (embedded.width - w) / 2,
+                                      (embedded.height - h) / 2, kBarSlack);
         // Some cameras stretch the picture to the thumbnail's proportions instead.
         if (std::abs(w - embedded.width) > 1 || std::abs(h - embedded.height) > 1) {
-            const Placement stretched = BestPosition(
-                target, sums, Smoothed(Scaled(turned, embedded.width, embedded.height)), orientation);
+            if (!stretchedFits[axis]) stretchedFits[axis] = shrunk(axis == 1, true);
+            const Placement stretched =
+                BestPosition(target, sums, Oriented(*stretchedFits[axis], orientation), orientation);
             if (stretched.correlation > best.correlation) best = stretched;
         }
         fits.push_back(best);
@@ -286,15 +301,21 @@ Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
     const GrayPicture turned = Oriented(main, best.orientation);
     const auto [fullW, fullH] = InscribedSize(turned, embedded.width, embedded.height);
     const auto reach = static_cast<int32_t>(std::ceil(factor)) + 1;
-    Placement refined = best;
-    refined.correlation = -1.0;
-    for (double scale = bestScale - kCropScaleStep / 2; scale <= bestScale + kCropScaleStep / 2 + 1e-9;
-         scale += kCropScaleStep / 4) {
+    const auto fitAt = [&](double scale, int32_t x, int32_t y, int32_t within) {
         const auto w = static_cast<int32_t>(std::lround(fullW * scale));
         const auto h = static_cast<int32_t>(std::lround(fullH * scale));
-        const Placement fit = BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), best.orientation,
-                                           static_cast<int32_t>(std::lround(best.x * factor)),
-                                           static_cast<int32_t>(std::lround(best.y * factor)), reach);
+        return BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), best.orientation, x, y, within);
+    };
+    // The place first, at the coarse fit's scale and as far as a coarse pixel reaches; then the
+    // scale around it, each a pixel either way of that place: a fraction of trying every place
+    // at every scale, and the fit moves little between neighbouring scales.
+    Placement refined = fitAt(bestScale, static_cast<int32_t>(std::lround(best.x * factor)),
+                              static_cast<int32_t>(std::lround(best.y * factor)), reach);
+    const Placement placed = refined;
+    for (double scale = bestScale - kCropScaleStep / 2; scale <= bestScale + kCropScaleStep / 2 + 1e-9;
+         scale += kCropScaleStep / 4) {
+        if (std::abs(scale - bestScale) < 1e-9) continue;
+        const Placement fit = fitAt(scale, placed.x, placed.y, 1);
         if (fit.correlation > refined.correlation) refined = fit;
     }
     return refined;
