@@ -299,11 +299,11 @@ Placement BestCropFit(const GrayPicture& embedded, const GrayPicture& main) {
     const GrayPicture target = Smoothed(embedded);
     const cAreaSums sums(target);
     const GrayPicture turned = Oriented(main, best.orientation);
-    const auto [fullW, fullH] = InscribedSize(turned, embedded.width, embedded.height);
+    const std::array<int32_t, 2> full = InscribedSize(turned, embedded.width, embedded.height);
     const auto reach = static_cast<int32_t>(std::ceil(factor)) + 1;
     const auto fitAt = [&](double scale, int32_t x, int32_t y, int32_t within) {
-        const auto w = static_cast<int32_t>(std::lround(fullW * scale));
-        const auto h = static_cast<int32_t>(std::lround(fullH * scale));
+        const auto w = static_cast<int32_t>(std::lround(full[0] * scale));
+        const auto h = static_cast<int32_t>(std::lround(full[1] * scale));
         return BestPosition(target, sums, Smoothed(Scaled(turned, w, h)), best.orientation, x, y, within);
     };
     // The place first, at the coarse fit's scale and as far as a coarse pixel reaches; then the
