@@ -65,7 +65,9 @@ class FilesSignedInTheTest : public ::testing::Test {
     TrustSettings TestRootTrusted() const {
         const auto path = folder_.Path() / "test-root.pem";
         std::ofstream(path) << Pki().root.Pem();
-        return TrustSettings{{path.string()}, {}, {}};
+        TrustSettings trust;
+        trust.anchorFiles = {path.string()};
+        return trust;
     }
 
     ContentCredentials Verify(const Bytes& file, const TrustSettings& trust) const {
