@@ -125,12 +125,6 @@ void cReducedAccumulator::AddRow(int32_t memoryRow, std::span<const uint8_t> pix
     }
 }
 
-void cReducedAccumulator::Add(const cReducedAccumulator& other) {
-    if (other.sums_.size() != sums_.size()) return;
-    for (size_t i = 0; i < sums_.size(); ++i)
-        sums_[i] += other.sums_[i];
-}
-
 std::optional<ReducedPicture> cReducedAccumulator::Finish() const {
     if (sums_.empty()) return std::nullopt;
     ReducedPicture reduced{size_.width, size_.height, std::vector<uint8_t>(sums_.size())};

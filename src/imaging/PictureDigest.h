@@ -75,7 +75,6 @@ class cReducedAccumulator {
   public:
     cReducedAccumulator(int32_t width, int32_t height);
     void AddRow(int32_t memoryRow, std::span<const uint8_t> pixels);
-    void Add(const cReducedAccumulator& other);
     std::optional<ReducedPicture> Finish() const;
 
   private:
