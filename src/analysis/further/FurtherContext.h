@@ -5,6 +5,7 @@
 // each returns the findings that decide its own row, on the same status scale.
 
 #include "analysis/checks/CheckContext.h"
+#include "analysis/exemplars/HeaderSignature.h"
 #include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
 #include "codec/IExifCodec.h"
@@ -24,6 +25,8 @@ struct FurtherContext {
     const DigestsAhead* digestsAhead = nullptr;
     // Where a check leaves the pictures a report shows beside its finding; may be null.
     FurtherPictures* pictures = nullptr;
+    // The exemplar library's exemplars of the file's make and model; null when the run has none.
+    const ExemplarSet* exemplars = nullptr;
 };
 
 // A further check returns the findings that decide its row (the status of the last finding that
