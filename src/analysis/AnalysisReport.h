@@ -2,6 +2,7 @@
 // Everything one analysis run produces, for the window or the command line to show.
 
 #include "analysis/RunFlags.h"
+#include "analysis/exemplars/HeaderSignature.h"
 #include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
 #include "imaging/cDIBSection.h"
@@ -103,6 +104,8 @@ struct AnalysisReport {
     std::vector<ResultRow> furtherChecks;
     // The pictures beside the deciding finding of the embedded images' comparison, if any.
     std::optional<EmbeddedComparisonView> furtherComparison;
+    // How the camera (or whatever wrote the file last) laid out the file around the picture.
+    HeaderSignature headerSignature;
 };
 
 } // namespace pellvane

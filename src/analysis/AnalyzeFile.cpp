@@ -306,10 +306,19 @@ class cAnalysisRun {
     }
 
     // The further checks, after the class is settled: they add their own rows and change nothing.
-    void RunFurther(std::span<const uint8_t> fileBytes) {
+    void RunFurther(std::span<const uint8_t> fileBytes, const AnalysisSettings& settings) {
         FurtherPictures pictures;
-        const FurtherContext context{codec_,        digest_,  fileBytes, report_.ratingClass,
-                                     digestsAhead_, &pictures};
+        report_.headerSignature = MakeHeaderSignature(codec_, fileBytes);
+        ExemplarSet exemplars;
+        if (settings.exemplarsOf)
+            exemplars = settings.exemplarsOf(report_.headerSignature.make, report_.headerSignature.model);
+        const FurtherContext context{codec_,
+                                     digest_,
+                                     fileBytes,
+                                     report_.ratingClass,
+                                     digestsAhead_,
+                                     &pictures,
+                                     settings.exemplarsOf ? &exemplars : nullptr};
         report_.furtherChecks = RunFurtherChecks(context);
         report_.furtherComparison = std::move(pictures.embedded);
     }
@@ -376,7 +385,7 @@ void RunOpened(std::span<const uint8_t> fileBytes, cDIBSection& picture, const P
     if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
         run.RunTests();
         run.WrapUp(settings.keepPicture);
-        run.RunFurther(fileBytes);
+        run.RunFurther(fileBytes, settings);
     } else {
         run.ReportUnknownStructure(settings.keepPicture);
     }

@@ -4,6 +4,7 @@
 
 #include "analysis/AnalysisObserver.h"
 #include "analysis/AnalysisReport.h"
+#include "analysis/exemplars/HeaderSignature.h"
 #include "base/EvidenceSnapshot.h"
 #include "codec/IExifCodec.h"
 #include "provenance/ContentCredentials.h"
@@ -37,6 +38,9 @@ struct AnalysisSettings {
     // How the file is opened and when it is compared again with the bytes read; tests hand in
     // their own to count the opens or to change the file exactly in between.
     EvidenceSeams evidenceSeams = {};
+    // The exemplars of a make and model in the analyst's library, for the further check that
+    // compares the file's header with them; empty: the run uses no library.
+    std::function<ExemplarSet(const std::string& make, const std::string& model)> exemplarsOf = nullptr;
 };
 
 // The editor version from which its codec component answers everything the run asks.
