@@ -44,18 +44,26 @@ GrayPicture Blank(int32_t width, int32_t height) {
     return {width, height, std::vector<float>(static_cast<size_t>(width) * static_cast<size_t>(height))};
 }
 
-// A 3 x 3 box filter, the edges repeated: what the comparison treats as the same picture.
+// A 3 x 3 box filter, the edges repeated: what the comparison treats as the same picture. Summed
+// across each row first, then down the columns of those sums.
 GrayPicture Smoothed(const GrayPicture& picture) {
-    GrayPicture out = Blank(picture.width, picture.height);
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x) {
-            float sum = 0.0f;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    sum += picture.At(std::clamp(x + dx, 0, picture.width - 1),
-                                      std::clamp(y + dy, 0, picture.height - 1));
-            out.values[static_cast<size_t>(y) * out.width + x] = sum / 9.0f;
-        }
+    const int32_t w = picture.width, h = picture.height;
+    GrayPicture across = Blank(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        const float* in = &picture.values[static_cast<size_t>(y) * w];
+        float* out = &across.values[static_cast<size_t>(y) * w];
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = in[std::max(x - 1, 0)] + in[x] + in[std::min(x + 1, w - 1)];
+    }
+    GrayPicture out = Blank(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        const float* above = &across.values[static_cast<size_t>(std::max(y - 1, 0)) * w];
+        const float* here = &across.values[static_cast<size_t>(y) * w];
+        const float* below = &across.values[static_cast<size_t>(std::min(y + 1, h - 1)) * w];
+        float* row = &out.values[static_cast<size_t>(y) * w];
+        for (int32_t x = 0; x < w; ++x)
+            row[x] = (above[x] + here[x] + below[x]) / 9.0f;
+    }
     return out;
 }
 
@@ -89,6 +97,24 @@ class cAreaSums {
     std::vector<double> squares_;
 };
 
+// The sum of a[i] * b[i] over a row, in independent lanes the compiler can keep in vector
+// registers: a row is a few hundred values at most, so the lanes' float sums lose nothing that
+// shows in a correlation.
+double RowProduct(const float* a, const float* b, int32_t count) {
+    constexpr int32_t kLanes = 8;
+    std::array<float, kLanes> lanes{};
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int32_t lane = 0; lane < kLanes; ++lane)
+            lanes[static_cast<size_t>(lane)] += a[i + lane] * b[i + lane];
+    double sum = 0.0;
+    for (const float lane : lanes)
+        sum += lane;
+    for (; i < count; ++i)
+        sum += static_cast<double>(a[i]) * b[i];
+    return sum;
+}
+
 // The correlation of `part` with the rectangle of `whole` at (x, y) of its size.
 double CorrelationAt(const GrayPicture& whole, const cAreaSums& sums, const GrayPicture& part, double partSum,
                      double partSquares, int32_t x, int32_t y) {
@@ -97,8 +123,7 @@ double CorrelationAt(const GrayPicture& whole, const cAreaSums& sums, const Gray
     for (int32_t row = 0; row < part.height; ++row) {
         const float* a = &whole.values[static_cast<size_t>(y + row) * whole.width + x];
         const float* b = &part.values[static_cast<size_t>(row) * part.width];
-        for (int32_t col = 0; col < part.width; ++col)
-            cross += static_cast<double>(a[col]) * b[col];
+        cross += RowProduct(a, b, part.width);
     }
     const double wholeSum = sums.Sum(x, y, part.width, part.height);
     const double wholeVariance = sums.Squares(x, y, part.width, part.height) - wholeSum * wholeSum / n;
@@ -164,39 +189,40 @@ GrayPicture Brightness(const ReducedPicture& picture) {
 }
 
 GrayPicture Oriented(const GrayPicture& picture, int32_t orientation) {
-    const int32_t w = picture.width, h = picture.height;
+    const int64_t w = picture.width, h = picture.height;
     const bool across = orientation >= 5 && orientation <= 8;
-    GrayPicture out = across ? Blank(h, w) : Blank(w, h);
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) {
-            int32_t sx = x, sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x, sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y, sy = x;
-                break;
-            case 6:
-                sx = y, sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y, sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y, sy = x;
-                break;
-            default:
-                break;
-            }
-            out.values[static_cast<size_t>(y) * out.width + x] = picture.At(sx, sy);
+    GrayPicture out = across ? Blank(picture.height, picture.width) : Blank(picture.width, picture.height);
+    // Where the shown picture's top left pixel comes from, and how far a step right and a step
+    // down move in the stored picture.
+    struct Walk {
+        int64_t start, right, down;
+    };
+    const Walk walk = [&]() -> Walk {
+        switch (orientation) {
+        case 2:
+            return {w - 1, -1, w};
+        case 3:
+            return {(h - 1) * w + w - 1, -1, -w};
+        case 4:
+            return {(h - 1) * w, 1, -w};
+        case 5:
+            return {0, w, 1};
+        case 6:
+            return {(h - 1) * w, -w, 1};
+        case 7:
+            return {(h - 1) * w + w - 1, -w, -1};
+        case 8:
+            return {w - 1, w, -1};
+        default:
+            return {0, 1, w};
         }
+    }();
+    float* target = out.values.data();
+    for (int32_t y = 0; y < out.height; ++y) {
+        int64_t source = walk.start + y * walk.down;
+        for (int32_t x = 0; x < out.width; ++x, source += walk.right)
+            *target++ = picture.values[static_cast<size_t>(source)];
+    }
     return out;
 }
 
