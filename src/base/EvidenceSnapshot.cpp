@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +86,8 @@ int64_t FileStamp::ModifiedSeconds() const {
 }
 
 cEvidenceSnapshot::~cEvidenceSnapshot() {
+    // The hashing thread reads the held bytes until it ends.
+    if (pendingHashes_.valid()) pendingHashes_.wait();
     if (mapping_ != nullptr) ::munmap(mapping_, mappingLength_);
     CloseQuietly(fd_);
 }
@@ -162,23 +165,53 @@ bool cEvidenceSnapshot::ReadHeld(int fd, const EvidenceLimits& limits) {
     return ReadResident(fd);
 }
 
-// Reads the file into memory, hashing each piece as it arrives.
+// Reads the file into memory; the bytes held are then hashed beside the examination.
 bool cEvidenceSnapshot::ReadResident(int fd) {
     memory_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::max<int64_t>(size_, 1)));
-    PairedDigests digests;
     int64_t held = 0;
     while (held < size_) {
         const auto want = static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - held));
-        const std::span piece(memory_.get() + held, want);
-        const size_t got = ReadAt(fd, piece, held);
-        digests.Add(piece.first(got));
+        const size_t got = ReadAt(fd, std::span(memory_.get() + held, want), held);
         held += static_cast<int64_t>(got);
         if (got < want) break; // the file shrank while it was read: the rest is not there
     }
     bytes_ = {memory_.get(), static_cast<size_t>(held)};
-    sha256_ = digests.sha256.FinishHex();
-    md5_ = digests.md5.FinishHex();
+    HashHeldBytes();
     return true;
+}
+
+// The held bytes never change, so a second thread can hash them while the picture is decoded;
+// without a thread to spare they are hashed at once.
+void cEvidenceSnapshot::HashHeldBytes() {
+    const auto hash = [bytes = bytes_] {
+        return std::array<std::string, 2>{HashHex(HashKind::Sha256, bytes), HashHex(HashKind::Md5, bytes)};
+    };
+    try {
+        pendingHashes_ = std::async(std::launch::async, hash);
+    } catch (const std::system_error&) {
+        const std::array<std::string, 2> hashes = hash();
+        sha256_ = hashes[0];
+        md5_ = hashes[1];
+    }
+}
+
+void cEvidenceSnapshot::SettleHashes() const {
+    std::call_once(hashesSettled_, [this] {
+        if (!pendingHashes_.valid()) return;
+        std::array<std::string, 2> hashes = pendingHashes_.get();
+        sha256_ = std::move(hashes[0]);
+        md5_ = std::move(hashes[1]);
+    });
+}
+
+const std::string& cEvidenceSnapshot::Sha256() const {
+    SettleHashes();
+    return sha256_;
+}
+
+const std::string& cEvidenceSnapshot::Md5() const {
+    SettleHashes();
+    return md5_;
 }
 
 // Copies the file, hashing each piece, into an unnamed temporary file that is then mapped: its

@@ -7,9 +7,12 @@
 
 #include "base/Finding.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,8 +86,10 @@ class cEvidenceSnapshot {
 
     // Hashes of the bytes examined (of a file over the size limit: of all its bytes, read once
     // and not held); "" when nothing could be read.
-    const std::string& Sha256() const { return sha256_; }
-    const std::string& Md5() const { return md5_; }
+    // A file read into memory is hashed on a thread of its own while the examination goes on;
+    // these wait for it.
+    const std::string& Sha256() const;
+    const std::string& Md5() const;
     // The SHA-256 of `size` bytes at `offset` of the bytes examined; nothing when the range is
     // empty or does not lie inside them.
     std::optional<std::string> RangeSha256(int64_t offset, int64_t size) const;
@@ -98,6 +103,8 @@ class cEvidenceSnapshot {
     void HashUnheld(int fd);
     bool ReadResident(int fd);
     bool CopyToPrivateFile(int fd);
+    void HashHeldBytes();
+    void SettleHashes() const;
 
     EvidenceState state_ = EvidenceState::CannotOpen;
     int openError_ = 0;
@@ -110,9 +117,12 @@ class cEvidenceSnapshot {
     std::unique_ptr<uint8_t[]> memory_;
     void* mapping_ = nullptr;
     size_t mappingLength_ = 0;
-    std::string sha256_;
-    std::string md5_;
+    mutable std::string sha256_;
+    mutable std::string md5_;
     std::function<void()> beforeRecheck_;
+    // The hashes of the held bytes while they are computed; settled once, by whoever asks first.
+    mutable std::future<std::array<std::string, 2>> pendingHashes_;
+    mutable std::once_flag hashesSettled_;
 };
 
 using EvidencePtr = std::shared_ptr<const cEvidenceSnapshot>;
