@@ -267,7 +267,19 @@ struct TempRegistry {
     std::mutex mutex;
     std::set<std::string> paths;
     bool closed = false; // once the process is ending, no file is created any more
+    pid_t owner = ::getpid();
 };
+
+// The registry of this process, to be used under its lock. A process forked from the one that
+// made the files inherits the set but holds none of them: its parent still reads them, so a
+// child that is ended by a signal must not remove them (a worker of a process pool, say).
+TempRegistry& OwnRegistry(TempRegistry& registry) {
+    if (const pid_t process = ::getpid(); registry.owner != process) {
+        registry.paths.clear();
+        registry.owner = process;
+    }
+    return registry;
+}
 
 TempRegistry& Registry() {
     static TempRegistry registry;
@@ -298,6 +310,7 @@ std::string WriteTempFile(const std::string& prefix, const std::string& extensio
                           std::span<const uint8_t> bytes) {
     TempRegistry& registry = Registry();
     const std::lock_guard lock(registry.mutex);
+    OwnRegistry(registry);
     if (registry.closed) return "";
     std::string path = CreateTempFile(prefix, extension, bytes);
     if (!path.empty()) registry.paths.insert(path);
@@ -323,13 +336,14 @@ void DeleteFileQuietly(const std::string& path) {
     TempRegistry& registry = Registry();
     const std::lock_guard lock(registry.mutex);
     ::unlink(path.c_str());
-    registry.paths.erase(path);
+    OwnRegistry(registry).paths.erase(path);
 }
 
 void RemoveEveryTempFile() {
     TempRegistry& registry = Registry();
     // Taken and never given back: no file may be created after this, nor the set change.
     registry.mutex.lock();
+    OwnRegistry(registry);
     registry.closed = true;
     for (const std::string& path : registry.paths)
         ::unlink(path.c_str());
@@ -339,7 +353,7 @@ void RemoveEveryTempFile() {
 size_t LiveTempFileCount() {
     TempRegistry& registry = Registry();
     const std::lock_guard lock(registry.mutex);
-    return registry.paths.size();
+    return OwnRegistry(registry).paths.size();
 }
 
 } // namespace pellvane

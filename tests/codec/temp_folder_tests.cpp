@@ -5,11 +5,14 @@
 #include "imaging/cDIBSection.h"
 #include "support/TempFolder.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pellvane {
 namespace {
@@ -122,6 +125,31 @@ TEST(TemporaryFolder, APrivateCopyIsKeptInMemoryWhenTheFolderTakesNoFile) {
         EXPECT_TRUE(temp.LeftoverFiles().empty());
         EXPECT_FALSE(cFileHandle(OpenFileHandle(path, true)).IsValid()) << "the copy is gone";
     }
+}
+
+// A process pool forks workers from a process that holds temporary files; a worker ended by a
+// signal removes its own files, never those its parent still reads.
+TEST(TemporaryFolder, AForkedChildThatEndsLeavesItsParentsFilesAlone) {
+    test::ScopedTempFolder temp;
+    const std::array<uint8_t, 3> bytes{1, 2, 3};
+    const std::string parents = WriteTempFile("PVP", ".bin", bytes);
+    ASSERT_FALSE(parents.empty());
+    const size_t held = LiveTempFileCount();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ownsNone = LiveTempFileCount() == 0;
+        const bool wrote = !WriteTempFile("PVC", ".bin", bytes).empty();
+        RemoveEveryTempFile(); // what an ending signal does
+        ::_exit(ownsNone && wrote ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child counted its parent's files";
+    EXPECT_TRUE(fs::exists(parents));
+    EXPECT_EQ(LiveTempFileCount(), held);
+    EXPECT_EQ(temp.LeftoverFiles().size(), 1u) << "the child's own file is gone, the parent's is there";
+    DeleteFileQuietly(parents);
 }
 
 } // namespace
