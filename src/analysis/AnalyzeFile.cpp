@@ -364,10 +364,21 @@ void ShowRating(AnalysisReport& report, const IExifCodec& codec) {
     report.messages = ChooseMessages(report.ratingClass, report.flags, codec);
 }
 
+// Where the codec found the entropy-coded image data, which the report hashes on its own.
+std::optional<std::pair<int64_t, int64_t>> ImageDataRange(const IExifCodec* codec, int32_t openResult) {
+    const auto* builtIn = dynamic_cast<const cExifCodec*>(codec);
+    if (builtIn == nullptr || openResult == kFileNotOpened || openResult == kOpenCannotOpen)
+        return std::nullopt;
+    return std::pair<int64_t, int64_t>{builtIn->streamOffset(), builtIn->streamSize()};
+}
+
 void OpenCodec(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                const AnalysisSettings& settings, AnalysisReport& report) {
     report.flags.externalCodec = ObtainCodec(codec, settings.editorVersion);
     report.openResult = codec->OpenEvidence(evidence, true, true);
+    // The image data is hashed while the rest of the run goes on.
+    if (const auto range = ImageDataRange(codec.get(), report.openResult))
+        evidence->HashRangeAhead(range->first, range->second);
 }
 
 // The run once the picture has loaded as a JPEG and the codec has opened the file.
@@ -475,9 +486,8 @@ void RecordEvidence(const cEvidenceSnapshot& evidence, const IExifCodec* codec, 
     record.md5 = evidence.Md5();
     if (evidence.Before()) record.modifiedSeconds = evidence.Before()->ModifiedSeconds();
     // The image data as the codec located it, hashed from the same bytes.
-    const auto* builtIn = dynamic_cast<const cExifCodec*>(codec);
-    if (builtIn != nullptr && report.openResult != kFileNotOpened && report.openResult != kOpenCannotOpen)
-        record.imageDataSha256 = evidence.RangeSha256(builtIn->streamOffset(), builtIn->streamSize());
+    if (const auto range = ImageDataRange(codec, report.openResult))
+        record.imageDataSha256 = evidence.RangeSha256(range->first, range->second);
     if (std::optional<Finding> changed = evidence.Recheck()) record.findings.push_back(std::move(*changed));
 }
 

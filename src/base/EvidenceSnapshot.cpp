@@ -88,6 +88,7 @@ int64_t FileStamp::ModifiedSeconds() const {
 cEvidenceSnapshot::~cEvidenceSnapshot() {
     // The hashing thread reads the held bytes until it ends.
     if (pendingHashes_.valid()) pendingHashes_.wait();
+    if (rangeHash_.valid()) rangeHash_.wait();
     if (mapping_ != nullptr) ::munmap(mapping_, mappingLength_);
     CloseQuietly(fd_);
 }
@@ -246,9 +247,29 @@ bool cEvidenceSnapshot::CopyToPrivateFile(int fd) {
 }
 
 std::optional<std::string> cEvidenceSnapshot::RangeSha256(int64_t offset, int64_t size) const {
+    {
+        const std::lock_guard lock(rangeMutex_);
+        if (rangeAhead_ == std::pair{offset, size}) return rangeHash_.get();
+    }
     const auto held = static_cast<int64_t>(bytes_.size());
     if (offset < 0 || size <= 0 || offset > held || size > held - offset) return std::nullopt;
     return HashHex(HashKind::Sha256, bytes_.subspan(static_cast<size_t>(offset), static_cast<size_t>(size)));
+}
+
+void cEvidenceSnapshot::HashRangeAhead(int64_t offset, int64_t size) const {
+    const std::lock_guard lock(rangeMutex_);
+    if (rangeAhead_) return;
+    const auto held = static_cast<int64_t>(bytes_.size());
+    if (offset < 0 || size <= 0 || offset > held || size > held - offset) return;
+    const std::span range = bytes_.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
+    try {
+        rangeHash_ = std::async(std::launch::async, [range]() -> std::optional<std::string> {
+                         return HashHex(HashKind::Sha256, range);
+                     }).share();
+        rangeAhead_ = std::pair{offset, size};
+    } catch (const std::system_error&) {
+        // No thread to spare: the range is hashed when it is asked for.
+    }
 }
 
 std::optional<Finding> cEvidenceSnapshot::Recheck() const {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace pellvane {
 
@@ -93,6 +94,9 @@ class cEvidenceSnapshot {
     // The SHA-256 of `size` bytes at `offset` of the bytes examined; nothing when the range is
     // empty or does not lie inside them.
     std::optional<std::string> RangeSha256(int64_t offset, int64_t size) const;
+    // Starts hashing that range on a thread of its own, for a caller that will ask for it later
+    // and has other work meanwhile; RangeSha256 of the same range then waits for it.
+    void HashRangeAhead(int64_t offset, int64_t size) const;
 
     // Compares the file with what it was when it was read: the finding
     // "evidence.changed-during-analysis" naming what changed, or nothing.
@@ -123,6 +127,10 @@ class cEvidenceSnapshot {
     // The hashes of the held bytes while they are computed; settled once, by whoever asks first.
     mutable std::future<std::array<std::string, 2>> pendingHashes_;
     mutable std::once_flag hashesSettled_;
+    // A range hashed ahead: where it lies and its hash while it is computed.
+    mutable std::mutex rangeMutex_;
+    mutable std::optional<std::pair<int64_t, int64_t>> rangeAhead_;
+    mutable std::shared_future<std::optional<std::string>> rangeHash_;
 };
 
 using EvidencePtr = std::shared_ptr<const cEvidenceSnapshot>;
