@@ -1,0 +1,127 @@
+#include "analysis/exemplars/ExemplarComparison.h"
+
+#include "base/StatusLevel.h"
+
+#include <algorithm>
+
+namespace pellvane {
+namespace {
+
+constexpr size_t kShownCharacters = 72;
+constexpr size_t kShownBefore = 24;
+
+const std::string* GroupValue(const HeaderSignature& signature, std::string_view name) {
+    for (const SignatureGroup& group : signature.groups)
+        if (group.name == name) return &group.value;
+    return nullptr;
+}
+
+// The groups of `file` whose value `exemplar` does not share; a group either lacks counts.
+std::vector<std::string> DifferingGroups(const HeaderSignature& file, const HeaderSignature& exemplar) {
+    std::vector<std::string> differing;
+    for (const SignatureGroup& group : file.groups) {
+        const std::string* other = GroupValue(exemplar, group.name);
+        if (other == nullptr || *other != group.value) differing.push_back(group.name);
+    }
+    for (const SignatureGroup& group : exemplar.groups)
+        if (GroupValue(file, group.name) == nullptr) differing.push_back(group.name);
+    return differing;
+}
+
+bool TablesAgree(const std::vector<std::string>& differing) {
+    return std::none_of(differing.begin(), differing.end(),
+                        [](const std::string& name) { return IsTableGroup(name); });
+}
+
+// A long group value shown around the place where it first differs from the other.
+std::string Shortened(const std::string& value, const std::string& other) {
+    if (value.size() <= kShownCharacters) return value;
+    const auto firstDifference = static_cast<size_t>(
+        std::mismatch(value.begin(), value.end(), other.begin(), other.end()).first - value.begin());
+    const size_t from = firstDifference > kShownBefore ? firstDifference - kShownBefore : 0;
+    std::string shown = value.substr(from, kShownCharacters);
+    if (from > 0) shown = "…" + shown;
+    if (from + kShownCharacters < value.size()) shown += "…";
+    return shown;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+} // namespace
+
+ExemplarComparison CompareWithExemplars(const HeaderSignature& signature, const ExemplarSet& exemplars) {
+    ExemplarComparison comparison;
+    comparison.library = exemplars.library;
+    comparison.problem = exemplars.problem;
+    comparison.make = signature.make;
+    comparison.model = signature.model;
+    comparison.compared = static_cast<int64_t>(exemplars.ofModel.size());
+    // Rank: a full match first, then tables agreeing, then the fewest differing groups.
+    std::optional<std::pair<int, size_t>> best;
+    for (const Exemplar& exemplar : exemplars.ofModel) {
+        std::vector<std::string> differing = DifferingGroups(signature, exemplar.signature);
+        const bool tables = TablesAgree(differing);
+        comparison.tablesMatched = comparison.tablesMatched || tables;
+        comparison.matched = comparison.matched || differing.empty();
+        const std::pair<int, size_t> rank{tables ? 0 : 1, differing.size()};
+        if (best && *best <= rank) continue;
+        best = rank;
+        comparison.closest = exemplar;
+        comparison.closest->signature.groups.clear();
+        comparison.differingGroups = std::move(differing);
+    }
+    return comparison;
+}
+
+Findings ExemplarFindings(const HeaderSignature& signature, const ExemplarSet& exemplars) {
+    const ExemplarComparison comparison = CompareWithExemplars(signature, exemplars);
+    if (!comparison.problem.empty())
+        return {StatusFinding("further.exemplars.library-unreadable", kStatusUncertain)
+                    .With("library", comparison.library)
+                    .With("problem", comparison.problem)};
+    if (!comparison.closest)
+        return {StatusFinding("further.exemplars.no-exemplar", kStatusUncertain)
+                    .With("make", signature.make)
+                    .With("model", signature.model)
+                    .With("library", comparison.library)};
+    const Exemplar& closest = *comparison.closest;
+    if (comparison.matched)
+        return {StatusFinding("further.exemplars.match", kStatusPass)
+                    .With("exemplarId", closest.id)
+                    .With("exemplarFile", closest.fileName)
+                    .With("exemplarsCompared", comparison.compared)
+                    .With("groupsCompared", static_cast<int64_t>(signature.groups.size()))};
+    Findings findings;
+    const auto& exemplar =
+        std::find_if(exemplars.ofModel.begin(), exemplars.ofModel.end(), [&](const Exemplar& e) {
+            return e.id == closest.id && e.fileName == closest.fileName;
+        })->signature;
+    for (const std::string& name : comparison.differingGroups) {
+        const std::string* mine = GroupValue(signature, name);
+        const std::string* theirs = GroupValue(exemplar, name);
+        const std::string value = mine ? *mine : "absent";
+        const std::string against = theirs ? *theirs : "absent";
+        findings.push_back(NoteFinding("further.exemplars.group-differs")
+                               .With("group", name)
+                               .With("value", Shortened(value, against))
+                               .With("against", Shortened(against, value))
+                               .With("exemplarFile", closest.fileName));
+    }
+    const char* rule =
+        comparison.tablesMatched ? "further.exemplars.layout-differs" : "further.exemplars.settings-differ";
+    findings.push_back(
+        StatusFinding(rule, comparison.tablesMatched ? kStatusHighlySuspected : kStatusUncertain)
+            .With("groups", Joined(comparison.differingGroups))
+            .With("exemplarId", closest.id)
+            .With("exemplarFile", closest.fileName)
+            .With("exemplarsCompared", comparison.compared)
+            .With("model", signature.model));
+    return findings;
+}
+
+} // namespace pellvane
