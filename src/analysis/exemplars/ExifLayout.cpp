@@ -118,7 +118,9 @@ class cLayoutWalk {
             blocks_.push_back({start, start, name + "[unreadable]"});
             return std::nullopt;
         }
-        blocks_.push_back({start, directory->End(), name + "[" + directory->TagsText() + "]"});
+        // What a GPS directory holds follows the fix the camera had; only its place is the camera's.
+        blocks_.push_back(
+            {start, directory->End(), name == "GPS" ? name : name + "[" + directory->TagsText() + "]"});
         for (const Entry& entry : directory->entries)
             AddEntry(name, entry);
         if (name == "IFD1") AddThumbnail(*directory);
@@ -135,7 +137,9 @@ class cLayoutWalk {
         else if (entry.Size() > 4 && blocks_.size() < kMaxBlocks) {
             const bool makerNote = entry.tag == kTagMakerNote && directory == "Exif";
             blocks_.push_back({entry.value, entry.value + entry.Size(),
-                               makerNote ? "MakerNote" : directory + "." + Hex4(entry.tag)});
+                               makerNote            ? "MakerNote"
+                               : directory == "GPS" ? "GPS.values"
+                                                    : directory + "." + Hex4(entry.tag)});
             if (makerNote) makerNote_ = reader_.Slice(entry.value, entry.Size());
         }
     }
@@ -181,9 +185,13 @@ class cLayoutWalk {
         });
         std::string text = std::string(bigEndian_ ? "MM" : "II") + "@" + std::to_string(first);
         int64_t reached = 8;
+        std::string_view previous;
         for (const Block& block : blocks_) {
-            text.append(" ").append(GapText(block.start - reached)).append(block.name);
+            const int64_t gap = block.start - reached;
             reached = std::max(reached, block.end);
+            if (block.name == previous && gap >= 0 && gap <= 3) continue; // one run of GPS values
+            text.append(" ").append(GapText(gap)).append(block.name);
+            previous = block.name;
         }
         return text + " " + GapText(reader_.Size() - reached) + "end";
     }
