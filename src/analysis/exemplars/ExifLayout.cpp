@@ -140,7 +140,10 @@ class cLayoutWalk {
                                makerNote            ? "MakerNote"
                                : directory == "GPS" ? "GPS.values"
                                                     : directory + "." + Hex4(entry.tag)});
-            if (makerNote) makerNote_ = reader_.Slice(entry.value, entry.Size());
+            if (makerNote) {
+                makerNote_ = reader_.Slice(entry.value, entry.Size());
+                makerNoteOffset_ = entry.value;
+            }
         }
     }
 
@@ -203,6 +206,7 @@ class cLayoutWalk {
     std::set<int64_t> visited_;
     std::vector<Block> blocks_;
     std::span<const uint8_t> makerNote_;
+    int64_t makerNoteOffset_ = 0;
     std::string thumbnail_ = "none";
 };
 
@@ -217,16 +221,46 @@ bool PlausibleDirectory(const cByteReader& reader, int64_t start, bool bigEndian
     return true;
 }
 
-// The MakerNote's header (the bytes before its directory), its byte order and its directory's
-// tags. Makers put a name and version before the directory, some a TIFF header of their own.
+// Where the MakerNote's values lie after its directory, each by its tag, with the padding before
+// it: makers count their offsets from the MakerNote, from a TIFF header of its own or from the
+// EXIF's, and the first of those under which every value lies inside the MakerNote is taken.
+std::string MakerNoteValuesText(const cByteReader& note, const Directory& directory,
+                                std::initializer_list<std::pair<int64_t, const char*>> bases) {
+    for (const auto& [base, baseName] : bases) {
+        std::vector<Block> values;
+        for (const Entry& entry : directory.entries)
+            if (entry.Size() > 4)
+                values.push_back({base + entry.value, base + entry.value + entry.Size(), Hex4(entry.tag)});
+        const bool inside = std::all_of(values.begin(), values.end(), [&](const Block& value) {
+            return value.start >= 0 && value.end <= note.Size();
+        });
+        if (!inside) continue;
+        std::stable_sort(values.begin(), values.end(),
+                         [](const Block& a, const Block& b) { return a.start < b.start; });
+        std::string text = std::string(" base=") + baseName;
+        int64_t reached = directory.End();
+        for (const Block& value : values) {
+            text.append(" ").append(GapText(value.start - reached)).append(value.name);
+            reached = std::max(reached, value.end);
+        }
+        return text.append(" ").append(GapText(note.Size() - reached)).append("end");
+    }
+    return " base=?";
+}
+
+// The MakerNote's header (the bytes before its directory), its byte order, its directory's tags
+// and where its values lie. Makers put a name and version before the directory, some a TIFF
+// header of their own.
 std::string cLayoutWalk::MakerNoteText() const {
     if (makerNote_.empty()) return "none";
     const cByteReader note(makerNote_);
     std::vector<std::pair<int64_t, bool>> candidates;
+    int64_t ownHeader = -1;
     for (int64_t h = 0; h + 8 <= std::min<int64_t>(note.Size(), 32); ++h)
         if (note.Matches(h, "II*\0") || note.Matches(h, "MM\0*")) {
             const bool big = note.ByteOrZero(h) == 'M';
             candidates.emplace_back(h + note.U32(h + 4, big).value_or(0), big);
+            ownHeader = h;
             break;
         }
     for (int64_t start = 0; start <= 26; start += 2) {
@@ -242,7 +276,11 @@ std::string cLayoutWalk::MakerNoteText() const {
                 std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string("\\").append(Hex4(c), 2);
         }
         const auto directory = ReadDirectory(note, start, big);
-        return "header=" + header + " " + (big ? "MM" : "II") + " [" + directory->TagsText() + "]";
+        const std::string values =
+            ownHeader >= 0
+                ? MakerNoteValuesText(note, *directory, {{ownHeader, "own"}})
+                : MakerNoteValuesText(note, *directory, {{0, "makernote"}, {-makerNoteOffset_, "exif"}});
+        return "header=" + header + " " + (big ? "MM" : "II") + " [" + directory->TagsText() + "]" + values;
     }
     return "no-directory";
 }
