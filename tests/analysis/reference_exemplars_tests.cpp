@@ -3,6 +3,7 @@
 // library that holds nothing of the model or only another setting of it.
 
 #include "analysis/AnalyzeFile.h"
+#include "analysis/exemplars/ExemplarComparison.h"
 #include "analysis/exemplars/HeaderSignature.h"
 #include "codec/cExifCodec.h"
 #include "support/Commands.h"
@@ -150,6 +151,23 @@ TEST(ReferenceExemplars, NoExemplarOrOtherTablesLeaveTheRowUncertain) {
         EXPECT_FALSE(report.exemplars->matched);
         EXPECT_FALSE(report.exemplars->tablesMatched);
     }
+}
+
+// A library that could not be read, and a file that names no camera, say so rather than pass.
+TEST(ReferenceExemplars, AnUnreadableLibraryOrAFileWithoutCameraIsUncertain) {
+    const Exemplar exemplar = OriginalExemplar();
+    const Findings unreadable =
+        ExemplarFindings(exemplar.signature, {"/cases/broken.db", "file is not a database", {exemplar}});
+    ASSERT_FALSE(unreadable.empty());
+    EXPECT_EQ(unreadable.back().rule, "further.exemplars.library-unreadable");
+    EXPECT_EQ(unreadable.back().status, 4);
+    HeaderSignature anonymous = exemplar.signature;
+    anonymous.make.clear();
+    anonymous.model.clear();
+    const Findings noCamera = ExemplarFindings(anonymous, {"/cases/lib.db", "", {}});
+    ASSERT_FALSE(noCamera.empty());
+    EXPECT_EQ(noCamera.back().rule, "further.exemplars.no-camera");
+    EXPECT_EQ(noCamera.back().status, 4);
 }
 
 } // namespace

@@ -48,13 +48,13 @@ std::string Shortened(const std::string& value, const std::string& other) {
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
+        text.append(text.empty() ? "" : ", ").append(name);
     return text;
 }
 
-} // namespace
-
-ExemplarComparison CompareWithExemplars(const HeaderSignature& signature, const ExemplarSet& exemplars) {
+// The comparison, and which exemplar of the set is the closest (none when the set is empty).
+std::pair<ExemplarComparison, const Exemplar*> Compared(const HeaderSignature& signature,
+                                                        const ExemplarSet& exemplars) {
     ExemplarComparison comparison;
     comparison.library = exemplars.library;
     comparison.problem = exemplars.problem;
@@ -63,6 +63,7 @@ ExemplarComparison CompareWithExemplars(const HeaderSignature& signature, const 
     comparison.compared = static_cast<int64_t>(exemplars.ofModel.size());
     // Rank: a full match first, then tables agreeing, then the fewest differing groups.
     std::optional<std::pair<int, size_t>> best;
+    const Exemplar* closest = nullptr;
     for (const Exemplar& exemplar : exemplars.ofModel) {
         std::vector<std::string> differing = DifferingGroups(signature, exemplar.signature);
         const bool tables = TablesAgree(differing);
@@ -71,20 +72,30 @@ ExemplarComparison CompareWithExemplars(const HeaderSignature& signature, const 
         const std::pair<int, size_t> rank{tables ? 0 : 1, differing.size()};
         if (best && *best <= rank) continue;
         best = rank;
+        closest = &exemplar;
         comparison.closest = exemplar;
         comparison.closest->signature.groups.clear();
         comparison.differingGroups = std::move(differing);
     }
-    return comparison;
+    return {std::move(comparison), closest};
+}
+
+} // namespace
+
+ExemplarComparison CompareWithExemplars(const HeaderSignature& signature, const ExemplarSet& exemplars) {
+    return Compared(signature, exemplars).first;
 }
 
 Findings ExemplarFindings(const HeaderSignature& signature, const ExemplarSet& exemplars) {
-    const ExemplarComparison comparison = CompareWithExemplars(signature, exemplars);
+    const auto [comparison, closestExemplar] = Compared(signature, exemplars);
     if (!comparison.problem.empty())
         return {StatusFinding("further.exemplars.library-unreadable", kStatusUncertain)
                     .With("library", comparison.library)
                     .With("problem", comparison.problem)};
-    if (!comparison.closest)
+    if (signature.make.empty() && signature.model.empty())
+        return {StatusFinding("further.exemplars.no-camera", kStatusUncertain)
+                    .With("library", comparison.library)};
+    if (closestExemplar == nullptr)
         return {StatusFinding("further.exemplars.no-exemplar", kStatusUncertain)
                     .With("make", signature.make)
                     .With("model", signature.model)
@@ -97,10 +108,7 @@ Findings ExemplarFindings(const HeaderSignature& signature, const ExemplarSet& e
                     .With("exemplarsCompared", comparison.compared)
                     .With("groupsCompared", static_cast<int64_t>(signature.groups.size()))};
     Findings findings;
-    const auto& exemplar =
-        std::find_if(exemplars.ofModel.begin(), exemplars.ofModel.end(), [&](const Exemplar& e) {
-            return e.id == closest.id && e.fileName == closest.fileName;
-        })->signature;
+    const HeaderSignature& exemplar = closestExemplar->signature;
     for (const std::string& name : comparison.differingGroups) {
         const std::string* mine = GroupValue(signature, name);
         const std::string* theirs = GroupValue(exemplar, name);

@@ -22,6 +22,7 @@ inline constexpr auto kExemplarSentences = std::to_array<EvidenceSentence>({
      "{exemplarFile} "
      "(#{exemplarId}), differs in {groups}. Another setting of the camera, or another encoder, wrote it."},
     {"further.exemplars.no-exemplar", "The library {library} holds no exemplar of {make} {model}."},
+    {"further.exemplars.no-camera", "The file names no camera (no EXIF Make or Model): no exemplar applies."},
     {"further.exemplars.library-unreadable", "The exemplar library {library} could not be read: {problem}."},
 });
 
