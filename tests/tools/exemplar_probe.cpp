@@ -3,6 +3,7 @@
 //   exemplar-probe FILE EXEMPLAR...          prints the row the file gets against those exemplars
 // Each as one line of JSON. The exemplars are learned from the given files, as a library would.
 
+#include "analysis/Evidence.h"
 #include "analysis/exemplars/ExemplarComparison.h"
 #include "codec/cExifCodec.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     out["matched"] = comparison.matched;
     out["tablesMatched"] = comparison.tablesMatched;
     out["differingGroups"] = comparison.differingGroups;
+    for (const Finding& finding : findings)
+        out["findings"].push_back(EvidenceText(finding));
     std::cout << out.dump() << "\n";
     return 0;
 }
