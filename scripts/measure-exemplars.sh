@@ -2,7 +2,7 @@
 # Measures the "Reference Exemplars" row on camera originals and on metadata-only edits of them
 # written with exiftool: dates shifted, GPS added, a tag written.
 #
-#   scripts/measure-exemplars.sh [exemplar-probe] [folder of camera originals]
+#   scripts/measure-exemplars.sh [exemplar-probe] [folder of camera originals, read with its subfolders]
 #
 # Leave-one-out over the camera models with two or more files: each file is held against a library
 # learned from its model's other files. Counted: the originals that match their library, the
@@ -23,7 +23,7 @@ work=$(mktemp -d)
 if [[ -n ${KEEP:-} ]]; then echo "edits kept in $work" >&2; else trap 'rm -rf "$work"' EXIT; fi
 
 /usr/bin/python3 - "$probe" "$originals" "$work" <<'PYEOF'
-import collections, json, os, shutil, subprocess, sys
+import collections, hashlib, json, os, shutil, subprocess, sys
 
 probe, originals, work = sys.argv[1:4]
 EDITS = {
@@ -37,7 +37,7 @@ def run_probe(*paths):
     return json.loads(out.stdout.splitlines()[0]) if out.stdout else {"error": out.stderr}
 
 def edited(path, kind):
-    target = os.path.join(work, kind + "-" + os.path.basename(path))
+    target = os.path.join(work, kind + "-" + hashlib.sha256(path.encode()).hexdigest()[:16] + ".jpg")
     if not os.path.exists(target):
         shutil.copyfile(path, target)
         done = subprocess.run(["exiftool", "-q", "-q", "-m", "-overwrite_original", *EDITS[kind], target],
@@ -93,7 +93,7 @@ def measure(title, cases):
         print(f"   FLAGGED original: {os.path.basename(path)}: {groups}")
     return totals
 
-files = sorted(os.path.join(originals, f) for f in os.listdir(originals)
+files = sorted(os.path.join(folder, f) for folder, _, names in os.walk(originals, followlinks=True) for f in names
                if f.lower().endswith((".jpg", ".jpeg")))
 models = collections.defaultdict(list)
 for path in files:
