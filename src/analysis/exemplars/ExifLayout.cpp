@@ -85,8 +85,8 @@ struct Block {
 };
 
 // Padding before a block: none, a byte or three that align it, or more.
-std::string GapText(int64_t gap) {
-    if (gap == 0) return "";
+std::string GapText(int64_t gap, bool evenAlignmentIsNoGap = false) {
+    if (gap == 0 || (evenAlignmentIsNoGap && gap == 1)) return "";
     if (gap < 0) return "~";
     if (gap <= 3) return std::string("+").append(std::to_string(gap)).append(" ");
     return "+pad ";
@@ -223,7 +223,9 @@ bool PlausibleDirectory(const cByteReader& reader, int64_t start, bool bigEndian
 
 // Where the MakerNote's values lie after its directory, each by its tag, with the padding before
 // it: makers count their offsets from the MakerNote, from a TIFF header of its own or from the
-// EXIF's, and the first of those under which every value lies inside the MakerNote is taken.
+// EXIF's, and the first of those under which every value lies inside the MakerNote is taken. A
+// single byte that aligns a value counts as none: phones write MakerNote values whose length
+// changes from picture to picture, and so whether the next one needs it.
 std::string MakerNoteValuesText(const cByteReader& note, const Directory& directory,
                                 std::initializer_list<std::pair<int64_t, const char*>> bases) {
     for (const auto& [base, baseName] : bases) {
@@ -240,7 +242,7 @@ std::string MakerNoteValuesText(const cByteReader& note, const Directory& direct
         std::string text = std::string(" base=") + baseName;
         int64_t reached = directory.End();
         for (const Block& value : values) {
-            text.append(" ").append(GapText(value.start - reached)).append(value.name);
+            text.append(" ").append(GapText(value.start - reached, true)).append(value.name);
             reached = std::max(reached, value.end);
         }
         return text.append(" ").append(GapText(note.Size() - reached)).append("end");
