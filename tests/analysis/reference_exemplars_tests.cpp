@@ -170,5 +170,33 @@ TEST(ReferenceExemplars, AnUnreadableLibraryOrAFileWithoutCameraIsUncertain) {
     EXPECT_EQ(noCamera.back().status, 4);
 }
 
+// Whether a writer pads the EXIF to an even length shows only after a thumbnail of odd length: an
+// even end agrees with either habit, an odd end padded disagrees with a model seen leaving one odd.
+TEST(ReferenceExemplars, PaddingCountsOnlyWhereAnOddEndShowsTheCamerasHabit) {
+    auto ending = [](const char* tail, int64_t id) {
+        Exemplar exemplar{
+            id, std::string("E").append(std::to_string(id)).append(".JPG"), "", "", {"Maker", "Model", {}}};
+        exemplar.signature.groups = {{"quantization", "q0:1,2"},
+                                     {"exif-layout", std::string("II@8 IFD0[1: 010f/2] ") + tail}};
+        return exemplar;
+    };
+    struct Case {
+        const char* file;
+        std::vector<const char*> library;
+        bool matched;
+    };
+    for (const Case& c :
+         {Case{"end-padded", {"end-even"}, true}, Case{"end-padded", {"end-even", "end-odd"}, false},
+          Case{"end-odd", {"end-even", "end-padded"}, false}, Case{"end-even", {"end-odd"}, true},
+          Case{"end-odd", {"end-odd"}, true}, Case{"+pad end", {"end-even"}, false}}) {
+        ExemplarSet set{"/cases/lib.db", "", {}};
+        for (const char* tail : c.library)
+            set.ofModel.push_back(ending(tail, static_cast<int64_t>(set.ofModel.size() + 1)));
+        const ExemplarComparison comparison = CompareWithExemplars(ending(c.file, 0).signature, set);
+        EXPECT_EQ(comparison.matched, c.matched) << c.file << " against " << c.library.back();
+        EXPECT_TRUE(comparison.tablesMatched);
+    }
+}
+
 } // namespace
 } // namespace pellvane

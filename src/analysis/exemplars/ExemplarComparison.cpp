@@ -1,5 +1,6 @@
 #include "analysis/exemplars/ExemplarComparison.h"
 
+#include "analysis/exemplars/SignatureParts.h"
 #include "base/StatusLevel.h"
 
 #include <algorithm>
@@ -16,12 +17,53 @@ const std::string* GroupValue(const HeaderSignature& signature, std::string_view
     return nullptr;
 }
 
+// How the model's exemplars end their EXIF: whether any left it at an odd length, and whether any
+// padded it to an even one. Only an odd end shows which the camera does.
+struct TailRule {
+    bool leavesOdd = false;
+    bool padsToEven = false;
+};
+
+std::string_view TailOf(std::string_view layout) {
+    for (const std::string_view tail : {signature::kTailOdd, signature::kTailPadded, signature::kTailEven})
+        if (layout.size() > tail.size() && layout.ends_with(tail) &&
+            layout[layout.size() - tail.size() - 1] == ' ')
+            return tail;
+    return {};
+}
+
+TailRule LibraryTail(const ExemplarSet& exemplars) {
+    TailRule rule;
+    for (const Exemplar& exemplar : exemplars.ofModel)
+        if (const std::string* layout = GroupValue(exemplar.signature, kGroupExifLayout)) {
+            rule.leavesOdd = rule.leavesOdd || TailOf(*layout) == signature::kTailOdd;
+            rule.padsToEven = rule.padsToEven || TailOf(*layout) == signature::kTailPadded;
+        }
+    return rule;
+}
+
+// Two EXIF layouts agree when they do but for their ends, and the file's end does not contradict
+// what the model's exemplars show of padding.
+bool LayoutsAgree(std::string_view file, std::string_view exemplar, const TailRule& rule) {
+    const std::string_view fileTail = TailOf(file);
+    const std::string_view exemplarTail = TailOf(exemplar);
+    if (file.substr(0, file.size() - fileTail.size()) !=
+        exemplar.substr(0, exemplar.size() - exemplarTail.size()))
+        return false;
+    return !(fileTail == signature::kTailPadded && rule.leavesOdd) &&
+           !(fileTail == signature::kTailOdd && rule.padsToEven);
+}
+
 // The groups of `file` whose value `exemplar` does not share; a group either lacks counts.
-std::vector<std::string> DifferingGroups(const HeaderSignature& file, const HeaderSignature& exemplar) {
+std::vector<std::string> DifferingGroups(const HeaderSignature& file, const HeaderSignature& exemplar,
+                                         const TailRule& rule) {
     std::vector<std::string> differing;
     for (const SignatureGroup& group : file.groups) {
         const std::string* other = GroupValue(exemplar, group.name);
-        if (other == nullptr || *other != group.value) differing.push_back(group.name);
+        const bool agrees =
+            other != nullptr && (group.name == kGroupExifLayout ? LayoutsAgree(group.value, *other, rule)
+                                                                : *other == group.value);
+        if (!agrees) differing.push_back(group.name);
     }
     for (const SignatureGroup& group : exemplar.groups)
         if (GroupValue(file, group.name) == nullptr) differing.push_back(group.name);
@@ -64,8 +106,9 @@ std::pair<ExemplarComparison, const Exemplar*> Compared(const HeaderSignature& s
     // Rank: a full match first, then tables agreeing, then the fewest differing groups.
     std::optional<std::pair<int, size_t>> best;
     const Exemplar* closest = nullptr;
+    const TailRule tail = LibraryTail(exemplars);
     for (const Exemplar& exemplar : exemplars.ofModel) {
-        std::vector<std::string> differing = DifferingGroups(signature, exemplar.signature);
+        std::vector<std::string> differing = DifferingGroups(signature, exemplar.signature, tail);
         const bool tables = TablesAgree(differing);
         comparison.tablesMatched = comparison.tablesMatched || tables;
         comparison.matched = comparison.matched || differing.empty();

@@ -92,6 +92,23 @@ std::string GapText(int64_t gap, bool evenAlignmentIsNoGap = false) {
     return "+pad ";
 }
 
+// A MakerNote's length changes from picture to picture, and with it whether the next structure
+// needs an aligning byte.
+bool ChangesLength(std::string_view block) {
+    return block == "MakerNote";
+}
+
+// What follows the last structure. Whether a writer pads the EXIF to an even length shows only
+// when the last structure (mostly the thumbnail, whose length changes from picture to picture)
+// ends at an odd one: such an end, unpadded or padded by one byte, is named as such; an even end
+// tells nothing of it (the comparison with exemplars knows these words).
+std::string TailText(int64_t gap, int64_t reached) {
+    const bool odd = reached % 2 != 0;
+    if (gap == 0) return odd ? std::string(kTailOdd) : std::string(kTailEven);
+    if (gap == 1 && odd) return std::string(kTailPadded);
+    return GapText(gap) + "end";
+}
+
 class cLayoutWalk {
   public:
     explicit cLayoutWalk(std::span<const uint8_t> tiff) : reader_(tiff) {}
@@ -193,10 +210,10 @@ class cLayoutWalk {
             const int64_t gap = block.start - reached;
             reached = std::max(reached, block.end);
             if (block.name == previous && gap >= 0 && gap <= 3) continue; // one run of GPS values
-            text.append(" ").append(GapText(gap)).append(block.name);
+            text.append(" ").append(GapText(gap, ChangesLength(previous))).append(block.name);
             previous = block.name;
         }
-        return text + " " + GapText(reader_.Size() - reached) + "end";
+        return text + " " + TailText(reader_.Size() - reached, reached);
     }
 
     std::string MakerNoteText() const;

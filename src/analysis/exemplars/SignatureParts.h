@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellvane::signature {
@@ -24,6 +25,12 @@ std::string QuantizationText(std::span<const uint8_t> jpeg, const std::vector<Se
 std::string HuffmanText(std::span<const uint8_t> jpeg, const std::vector<Segment>& segments);
 std::string FrameText(std::span<const uint8_t> jpeg, const std::vector<Segment>& segments);
 std::string SegmentsText(std::span<const uint8_t> jpeg, const std::vector<Segment>& segments);
+
+// How the EXIF layout ends: after a structure of odd length, unpadded or padded to even; after
+// one of even length.
+inline constexpr std::string_view kTailOdd = "end-odd";
+inline constexpr std::string_view kTailPadded = "end-padded";
+inline constexpr std::string_view kTailEven = "end-even";
 
 // The groups read from the EXIF: its layout, the MakerNote's, and the thumbnail's.
 struct ExifGroups {
