@@ -2,6 +2,7 @@
 // Everything one analysis run produces, for the window or the command line to show.
 
 #include "analysis/RunFlags.h"
+#include "analysis/exemplars/ExemplarComparison.h"
 #include "analysis/exemplars/HeaderSignature.h"
 #include "analysis/further/FurtherPictures.h"
 #include "base/Finding.h"
@@ -106,6 +107,8 @@ struct AnalysisReport {
     std::optional<EmbeddedComparisonView> furtherComparison;
     // How the camera (or whatever wrote the file last) laid out the file around the picture.
     HeaderSignature headerSignature;
+    // The signature against the exemplars of the file's model; empty when the run used no library.
+    std::optional<ExemplarComparison> exemplars;
 };
 
 } // namespace pellvane

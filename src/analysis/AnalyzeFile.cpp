@@ -318,8 +318,11 @@ class cAnalysisRun {
                                      report_.ratingClass,
                                      digestsAhead_,
                                      &pictures,
-                                     settings.exemplarsOf ? &exemplars : nullptr};
+                                     settings.exemplarsOf ? &exemplars : nullptr,
+                                     &report_.headerSignature};
         report_.furtherChecks = RunFurtherChecks(context);
+        if (settings.exemplarsOf)
+            report_.exemplars = CompareWithExemplars(report_.headerSignature, exemplars);
         report_.furtherComparison = std::move(pictures.embedded);
     }
 

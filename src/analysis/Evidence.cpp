@@ -2,6 +2,7 @@
 #include "analysis/further/MetadataSentences.h"
 
 #include "analysis/ContentCredentialsFindings.h"
+#include "analysis/exemplars/ExemplarSentences.h"
 #include "analysis/further/FurtherSentences.h"
 #include "base/Text.h"
 
@@ -305,6 +306,7 @@ const std::vector<EvidenceSentence>& AllSentences() {
         const auto credentials = ContentCredentialsSentences();
         sentences.insert(sentences.end(), credentials.begin(), credentials.end());
         sentences.insert(sentences.end(), kFurtherSentences.begin(), kFurtherSentences.end());
+        sentences.insert(sentences.end(), kExemplarSentences.begin(), kExemplarSentences.end());
         return sentences;
     }();
     return all;

@@ -4,6 +4,7 @@
 #include "report/CodecListing.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
+#include "report/ExemplarsJson.h"
 #include "report/FurtherSummary.h"
 #include "report/IdentityJson.h"
 #include "report/ReportText.h"
@@ -78,6 +79,7 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
         further.push_back(RowJson(row));
     object["furtherChecks"] = std::move(further);
     object["furtherSummary"] = FurtherChecksSummary(report);
+    if (report.exemplars) object["exemplars"] = ExemplarsJson(*report.exemplars);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellvane {
@@ -31,6 +32,22 @@ struct HeaderSignature {
 
     bool operator==(const HeaderSignature&) const = default;
 };
+
+// The groups' names, in the order a signature lists them. The first three are the encoder's
+// tables and frame, which follow the camera's settings; the rest are the layout around them.
+inline constexpr std::string_view kGroupQuantization = "quantization";
+inline constexpr std::string_view kGroupHuffman = "huffman";
+inline constexpr std::string_view kGroupFrame = "frame";
+inline constexpr std::string_view kGroupSegments = "segments";
+inline constexpr std::string_view kGroupExifLayout = "exif-layout";
+inline constexpr std::string_view kGroupMakerNoteLayout = "makernote-layout";
+inline constexpr std::string_view kGroupThumbnail = "thumbnail";
+inline constexpr std::string_view kGroupMpfLayout = "mpf-layout";
+
+// True for the groups that follow the camera's settings (tables and frame) rather than its layout.
+constexpr bool IsTableGroup(std::string_view name) {
+    return name == kGroupQuantization || name == kGroupHuffman || name == kGroupFrame;
+}
 
 // The signature of the open file whose bytes are fileBytes.
 HeaderSignature MakeHeaderSignature(const IExifCodec& codec, std::span<const uint8_t> fileBytes);

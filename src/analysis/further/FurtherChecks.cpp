@@ -4,6 +4,7 @@
 #include "analysis/TrustRating.h"
 #include "analysis/further/EmbeddedImagesAgainstPicture.h"
 #include "analysis/further/MetadataConsistency.h"
+#include "analysis/further/ReferenceExemplars.h"
 #include "base/Text.h"
 
 #include <array>
@@ -21,6 +22,7 @@ constexpr auto kFurtherChecks = std::to_array<FurtherCheck>({
      MetadataSizesCheck},
     {"Camera Identity in the Metadata", "Window.Main.Further.CameraIdentity", CameraIdentityCheck},
     // --- compression history checks ---
+    {"Reference Exemplars", "Window.Main.Further.ReferenceExemplars", ReferenceExemplarsCheck},
 });
 
 // A check that fails unexpectedly costs its row, never the run.

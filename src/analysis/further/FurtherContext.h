@@ -27,6 +27,8 @@ struct FurtherContext {
     FurtherPictures* pictures = nullptr;
     // The exemplar library's exemplars of the file's make and model; null when the run has none.
     const ExemplarSet* exemplars = nullptr;
+    // The file's header signature; null when the caller made none.
+    const HeaderSignature* signature = nullptr;
 };
 
 // A further check returns the findings that decide its row (the status of the last finding that
