@@ -332,8 +332,8 @@ LibraryResult<size_t> cExemplarLibrary::Remove(const std::string& idOrSha256) {
 
 namespace {
 
-nlohmann::json ExemplarJson(const Exemplar& exemplar) {
-    nlohmann::json groups = nlohmann::json::array();
+nlohmann::ordered_json ExemplarJson(const Exemplar& exemplar) {
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
     for (const SignatureGroup& group : exemplar.signature.groups)
         groups.push_back({{"name", group.name}, {"value", group.value}});
     return {{"sha256", exemplar.sha256},         {"fileName", exemplar.fileName},
@@ -378,16 +378,20 @@ LibraryResult<std::vector<Exemplar>> ReadExport(std::string_view text) {
 
 } // namespace
 
+std::string ExemplarsJson(const std::vector<Exemplar>& exemplars) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Exemplar& exemplar : exemplars)
+        list.push_back(ExemplarJson(exemplar));
+    const nlohmann::ordered_json json{
+        {"format", "pellvane-exemplars"}, {"version", kExemplarJsonVersion}, {"exemplars", std::move(list)}};
+    // Names and values come from files: bytes that are no UTF-8 are replaced rather than refused.
+    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
 LibraryResult<std::string> cExemplarLibrary::ExportJson() {
     const LibraryResult<std::vector<Exemplar>> all = List();
     if (!all.Ok()) return {"", all.problem};
-    nlohmann::json list = nlohmann::json::array();
-    for (const Exemplar& exemplar : all.value)
-        list.push_back(ExemplarJson(exemplar));
-    const nlohmann::json json{
-        {"format", "pellvane-exemplars"}, {"version", kExemplarJsonVersion}, {"exemplars", std::move(list)}};
-    // Names and values come from files: bytes that are no UTF-8 are replaced rather than refused.
-    return {json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", ""};
+    return {ExemplarsJson(all.value), ""};
 }
 
 LibraryResult<ImportCounts> cExemplarLibrary::ImportJson(std::string_view json) {
@@ -431,7 +435,8 @@ LearnResult LearnExaminedFile(cExemplarLibrary& library, const std::string& path
     if (report.ratingClass <= 2 && !force)
         return {LearnOutcome::Refused, 0,
                 "rated class " + std::to_string(report.ratingClass) +
-                    ": an exemplar must be a camera original"};
+                    ": an exemplar must be a camera original",
+                true};
     const Exemplar exemplar{0, fs::path(path).filename().string(), report.evidence.sha256, "",
                             report.headerSignature};
     return library.Add(exemplar);

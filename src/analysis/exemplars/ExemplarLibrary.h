@@ -45,8 +45,9 @@ enum class LearnOutcome { Learned, AlreadyKnown, Refused, Failed };
 
 struct LearnResult {
     LearnOutcome outcome = LearnOutcome::Failed;
-    int64_t id = 0;     // the exemplar's number when learned or already known
-    std::string reason; // why it was refused or failed
+    int64_t id = 0;           // the exemplar's number when learned or already known
+    std::string reason;       // why it was refused or failed
+    bool overridable = false; // refused for its class only: learning by force takes it
 };
 
 struct ImportCounts {
@@ -96,6 +97,9 @@ class cExemplarLibrary {
     std::string path_;
     std::function<void()> insideWrite_;
 };
+
+// Exemplars in the versioned JSON form of an export.
+std::string ExemplarsJson(const std::vector<Exemplar>& exemplars);
 
 // The library a front end uses when none is named: $XDG_DATA_HOME/pellvane/exemplars.sqlite,
 // else ~/.local/share/pellvane/exemplars.sqlite.
