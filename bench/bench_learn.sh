@@ -25,6 +25,8 @@ for ((i = 0; i < count; i++)); do
   cp "$source" "$copy"
   printf 'copy %08d' "$i" >>"$copy"
 done
+# The copies reach the disk first, so that neither run waits for their writing.
+sync
 
 seconds() { # command...: the wall-clock seconds it takes
   local start end

@@ -128,6 +128,15 @@ std::string CheckFileHeader(const std::string& path, LibraryAccess access) {
     return "";
 }
 
+// With the write-ahead log, a commit need not wait for the disk: a program that ends midway,
+// however it ends, loses nothing committed, and a power cut can take back only the last commits,
+// never leave the library damaged. A library still on a rollback journal keeps full syncs.
+std::string KeepSyncsFew(sqlite3* db) {
+    cStatement mode(db, "PRAGMA journal_mode");
+    if (mode.Step() == SQLITE_ROW && mode.Text(0) == "wal") Execute(db, "PRAGMA synchronous = NORMAL");
+    return "";
+}
+
 std::string Damaged(const std::string& path, const std::string& detail) {
     return path + ": the exemplar library is damaged (" + detail + "); it is left as it is";
 }
@@ -196,7 +205,7 @@ std::string cExemplarLibrary::Prepare(LibraryAccess access) {
         if (step != SQLITE_ROW) return Damaged(path_, ErrorOf(db));
         if (check.Text(0) != "ok") return Damaged(path_, check.Text(0));
     }
-    if (*version == kExemplarSchemaVersion) return "";
+    if (*version == kExemplarSchemaVersion) return KeepSyncsFew(db);
     if (empty && access == LibraryAccess::Read) return ""; // read as a library without exemplars
     // Create or update; the version is read again inside the transaction, since another program
     // may have done it meanwhile.
@@ -217,7 +226,7 @@ std::string cExemplarLibrary::Prepare(LibraryAccess access) {
     // Readers keep reading while a program learns. Another program's open connection may keep
     // the journal as it is for now; the next writer changes it.
     Execute(db, "PRAGMA journal_mode = WAL");
-    return "";
+    return KeepSyncsFew(db);
 }
 
 LearnResult cExemplarLibrary::Add(const Exemplar& exemplar) {
