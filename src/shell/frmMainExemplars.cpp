@@ -56,11 +56,11 @@ void frmMain::AddToExemplarLibrary() {
     LearnResult result;
     if (problem.empty()) result = LearnExaminedFile(library, lastRun_.path, lastRun_.analysis, false);
     if (problem.empty() && result.outcome == LearnOutcome::Refused && result.overridable) {
-        const UserMessage question{
-            QMessageBox::Warning, title,
-            Text("Window.Library.ProcessedQuestion", "This photo is rated %1: an exemplar should be an "
-                                                     "original from the camera. Add it all the same?")
-                .arg(QString::fromStdString(lastRun_.analysis.title))};
+        const UserMessage question{QMessageBox::Warning, title,
+                                   Text("Window.Library.ProcessedQuestion",
+                                        "This photo is rated %1: an exemplar should be an "
+                                        "original from the camera. Add it all the same?")
+                                       .arg(QString::fromStdString(lastRun_.analysis.title))};
         if (!askQuestion_(*this, question)) return;
         result = LearnExaminedFile(library, lastRun_.path, lastRun_.analysis, true);
     }
