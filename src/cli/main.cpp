@@ -301,10 +301,10 @@ int main(int argc, char** argv) {
     Options options;
     if (const std::optional<int> ended = cli::ParseCommandLine(argc, argv, options)) return *ended;
     if (options.samePicture) return cli::ComparePictures(options.inputs[0], options.inputs[1], options.json);
-    if (options.LibraryCommand()) return cli::RunLibraryCommand(options);
-    options.exemplars = cli::ExemplarLookupOf(options);
     options.colour = !options.json && !options.csv && ColourWanted();
     cli::WatchEndingSignals();
+    if (options.LibraryCommand()) return cli::RunLibraryCommand(options);
+    options.exemplars = cli::ExemplarLookupOf(options);
 
     const cli::InputFiles inputs = cli::ExpandInputs(options.inputs);
     if (inputs.files.empty()) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,9 +148,9 @@ TEST_F(ExemplarLibrary, ExportAndImportCarryEveryExemplar) {
     EXPECT_TRUE(third.List().value.empty());
 }
 
-// Two programs learning at the same time: every exemplar of both lands.
+// Two programs learning at the same time, both creating the library: every exemplar of both
+// lands.
 TEST_F(ExemplarLibrary, TwoWritersAtOnceBothLand) {
-    OpenForWriting();
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     std::vector<pid_t> writers;
@@ -159,7 +160,10 @@ TEST_F(ExemplarLibrary, TwoWritersAtOnceBothLand) {
             char start = 0;
             if (::read(go[0], &start, 1) != 1) ::_exit(3);
             cExemplarLibrary library;
-            if (!library.Open(path, LibraryAccess::Write).empty()) ::_exit(2);
+            if (const std::string problem = library.Open(path, LibraryAccess::Write); !problem.empty()) {
+                std::fprintf(stderr, "%s\n", problem.c_str());
+                ::_exit(2);
+            }
             for (int n = 0; n < 150; ++n)
                 if (library.Add(MakeExemplar(writer * 1000 + n)).outcome != LearnOutcome::Learned) ::_exit(1);
             ::_exit(0);

@@ -128,17 +128,54 @@ std::string CheckFileHeader(const std::string& path, LibraryAccess access) {
     return "";
 }
 
-// With the write-ahead log, a commit need not wait for the disk: a program that ends midway,
-// however it ends, loses nothing committed, and a power cut can take back only the last commits,
-// never leave the library damaged. A library still on a rollback journal keeps full syncs.
-std::string KeepSyncsFew(sqlite3* db) {
-    cStatement mode(db, "PRAGMA journal_mode");
-    if (mode.Step() == SQLITE_ROW && mode.Text(0) == "wal") Execute(db, "PRAGMA synchronous = NORMAL");
-    return "";
-}
-
 std::string Damaged(const std::string& path, const std::string& detail) {
     return path + ": the exemplar library is damaged (" + detail + "); it is left as it is";
+}
+
+// Readers keep reading while a program learns. With the write-ahead log a commit need not wait
+// for the disk: a program that ends midway, however it ends, loses nothing committed, and a power
+// cut can take back only the last commits, never leave the library damaged. A writer switches a
+// library to it (another program's transaction may keep it from that until the next writer); a
+// library still on a rollback journal keeps full syncs.
+void UseWriteAheadLog(sqlite3* db, LibraryAccess access) {
+    const auto mode = [db] {
+        cStatement journal(db, "PRAGMA journal_mode");
+        return journal.Step() == SQLITE_ROW ? journal.Text(0) : std::string();
+    };
+    if (access == LibraryAccess::Write && mode() != "wal") Execute(db, "PRAGMA journal_mode = WAL");
+    if (mode() == "wal") Execute(db, "PRAGMA synchronous = NORMAL");
+}
+
+// What the file says it is. Read in one statement, so that the three belong to one moment even
+// while another program creates the library; the statement is finished on return, so that no
+// read lock outlives it (a reader that turns writer while holding one cannot wait its turn).
+struct LibraryIdentity {
+    int64_t applicationId = 0;
+    int64_t tables = 0;
+    int64_t version = 0;
+};
+std::optional<LibraryIdentity> ReadIdentity(sqlite3* db) {
+    cStatement identity(
+        db, "SELECT (SELECT application_id FROM pragma_application_id), "
+            "(SELECT count(*) FROM sqlite_master), (SELECT user_version FROM pragma_user_version)");
+    if (identity.Step() != SQLITE_ROW) return std::nullopt;
+    return LibraryIdentity{identity.Number(0), identity.Number(1), identity.Number(2)};
+}
+
+// SQLite's quick check of the whole file: "ok" or its first complaint; nothing when it fails.
+std::optional<std::string> QuickCheck(sqlite3* db) {
+    cStatement check(db, "PRAGMA quick_check(1)");
+    if (check.Step() != SQLITE_ROW) return std::nullopt;
+    return check.Text(0);
+}
+
+// Why the library cannot be read: damaged, or busy, or whatever else SQLite says.
+std::string Unreadable(sqlite3* db, const std::string& path) {
+    const int code = ::sqlite3_errcode(db);
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return Damaged(path, ErrorOf(db));
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return path + ": the exemplar library is busy: " + ErrorOf(db);
+    return path + ": the exemplar library cannot be read: " + ErrorOf(db);
 }
 
 } // namespace
@@ -183,32 +220,32 @@ std::string cExemplarLibrary::Open(const std::string& path, LibraryAccess access
 // Checks what the open file is, and creates or updates the layout in a transaction.
 std::string cExemplarLibrary::Prepare(LibraryAccess access) {
     sqlite3* db = db_.get();
-    const auto applicationId = NumberOf(db, "PRAGMA application_id");
-    const auto tables = NumberOf(db, "SELECT count(*) FROM sqlite_master");
-    const auto version = NumberOf(db, "PRAGMA user_version");
-    if (!applicationId || !tables || !version) {
-        if (::sqlite3_errcode(db) == SQLITE_BUSY)
-            return path_ + ": the exemplar library is busy: " + ErrorOf(db);
-        return Damaged(path_, ErrorOf(db));
-    }
-    const bool empty = *applicationId == 0 && *tables == 0;
-    if (!empty && *applicationId != kExemplarApplicationId)
+    const std::optional<LibraryIdentity> identity = ReadIdentity(db);
+    if (!identity) return Unreadable(db, path_);
+    const auto& [applicationId, tables, version] = *identity;
+    const bool empty = applicationId == 0 && tables == 0;
+    if (!empty && applicationId != kExemplarApplicationId)
         return path_ + ": not an exemplar library (an SQLite database of another program)";
-    if (*version > kExemplarSchemaVersion)
+    if (version > kExemplarSchemaVersion)
         return path_ + ": written by a newer version of this program (library version " +
-               std::to_string(*version) + "; this version reads up to " +
+               std::to_string(version) + "; this version reads up to " +
                std::to_string(kExemplarSchemaVersion) + ")";
-    if (!empty && *version < 1) return path_ + ": not an exemplar library (it has no layout version)";
+    if (!empty && version < 1) return path_ + ": not an exemplar library (it has no layout version)";
     if (!empty) {
-        cStatement check(db, "PRAGMA quick_check(1)");
-        const int step = check.Step();
-        if (step != SQLITE_ROW) return Damaged(path_, ErrorOf(db));
-        if (check.Text(0) != "ok") return Damaged(path_, check.Text(0));
+        const std::optional<std::string> check = QuickCheck(db);
+        if (!check) return Unreadable(db, path_);
+        if (*check != "ok") return Damaged(path_, *check);
     }
-    if (*version == kExemplarSchemaVersion) return KeepSyncsFew(db);
-    if (empty && access == LibraryAccess::Read) return ""; // read as a library without exemplars
-    // Create or update; the version is read again inside the transaction, since another program
-    // may have done it meanwhile.
+    if (version < kExemplarSchemaVersion && !(empty && access == LibraryAccess::Read))
+        if (std::string problem = CreateOrUpdate(); !problem.empty()) return problem;
+    UseWriteAheadLog(db, access);
+    return "";
+}
+
+// Creates the layout in an empty file or brings an older one up to date, in one transaction;
+// the version is read again inside it, since another program may have done it meanwhile.
+std::string cExemplarLibrary::CreateOrUpdate() {
+    sqlite3* db = db_.get();
     cWriteTransaction transaction(db);
     if (!transaction.Begun()) return path_ + ": cannot be updated: " + ErrorOf(db);
     const int64_t current = NumberOf(db, "PRAGMA user_version").value_or(-1);
@@ -223,10 +260,7 @@ std::string cExemplarLibrary::Prepare(LibraryAccess access) {
                               "; PRAGMA user_version = " + std::to_string(kExemplarSchemaVersion);
     if (current < kExemplarSchemaVersion) done = done && Execute(db, stamp.c_str());
     if (!done || !transaction.Commit()) return path_ + ": cannot be updated: " + ErrorOf(db);
-    // Readers keep reading while a program learns. Another program's open connection may keep
-    // the journal as it is for now; the next writer changes it.
-    Execute(db, "PRAGMA journal_mode = WAL");
-    return KeepSyncsFew(db);
+    return "";
 }
 
 LearnResult cExemplarLibrary::Add(const Exemplar& exemplar) {
@@ -330,6 +364,7 @@ LibraryResult<size_t> cExemplarLibrary::Remove(const std::string& idOrSha256) {
     if (step == SQLITE_DONE) return {0, ""};
     if (step != SQLITE_ROW) return {0, path_ + ": " + ErrorOf(db)};
     const int64_t id = find.Number(0);
+    find.Reset();
     cStatement groups(db, "DELETE FROM signature_groups WHERE exemplar_id = ?");
     groups.Bind(1, id);
     cStatement exemplar(db, "DELETE FROM exemplars WHERE id = ?");

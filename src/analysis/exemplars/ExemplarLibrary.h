@@ -89,6 +89,7 @@ class cExemplarLibrary {
         void operator()(sqlite3* db) const;
     };
     std::string Prepare(LibraryAccess access);
+    std::string CreateOrUpdate();
     LearnResult AddInTransaction(const Exemplar& exemplar);
     LibraryResult<std::vector<Exemplar>> Select(std::string_view where,
                                                 const std::vector<std::string>& values);
