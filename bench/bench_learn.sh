@@ -4,7 +4,8 @@
 # every one is a new exemplar, then
 #   A. pellvane-validate --jobs 1 --quiet FOLDER              (the analysis alone)
 #   B. pellvane-validate --force --learn --library NEW FOLDER  (analysis and learning)
-# each ROUNDS times (default 3) in turn; the fastest of each is kept. Goal: B at most 1.5 times A.
+# each ROUNDS times (default 3) in turn; the fastest of each is kept. Goal: B at most 1.5 times A,
+# in wall-clock and in processor time.
 # Usage: bench/bench_learn.sh [BUILD_DIR] [N]   (a Release build; default: build 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,8 @@ rounds=${ROUNDS:-3}
 validate="$build/pellvane-validate"
 corpus=../shared/corpus/camera
 [ -x "$validate" ] || { echo "bench_learn: no $validate; build it first" >&2; exit 2; }
+time=/usr/bin/time
+[ -x "$time" ] || { echo "bench_learn: /usr/bin/time is missing (Debian package time)" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,25 +31,27 @@ done
 # The copies reach the disk first, so that neither run waits for their writing.
 sync
 
-seconds() { # command...: the wall-clock seconds it takes
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# The wall-clock and processor seconds of a command: "WALL CPU". On a machine others share the
+# processor seconds are the steadier figure; both are printed and the goal is judged on each.
+measure() {
+  "$time" -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1 || true
+  tail -n 1 "$work/time" | awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }'
 }
-best_analysis=
-best_learning=
+best() { # current candidate: the smaller
+  if [ -z "$1" ] || (($(echo "$2 < $1" | bc -l))); then echo "$2"; else echo "$1"; fi
+}
+aw= ac= lw= lc=
 for ((round = 1; round <= rounds; round++)); do
-  a=$(seconds "$validate" --jobs 1 --quiet "$work/photos")
+  read -r a_wall a_cpu < <(measure "$validate" --jobs 1 --quiet "$work/photos")
   rm -f "$work/library.sqlite"*
-  b=$(seconds "$validate" --force --learn --quiet --library "$work/library.sqlite" "$work/photos")
+  read -r l_wall l_cpu < <(measure "$validate" --force --learn --quiet --library "$work/library.sqlite" "$work/photos")
   learned=$("$validate" --library "$work/library.sqlite" --library-list | wc -l)
-  printf 'round %d: analysis %.2f s, learning %.2f s (%d exemplars)\n' "$round" "$a" "$b" "$learned"
-  if [ -z "$best_analysis" ] || (($(echo "$a < $best_analysis" | bc -l))); then best_analysis=$a; fi
-  if [ -z "$best_learning" ] || (($(echo "$b < $best_learning" | bc -l))); then best_learning=$b; fi
+  printf 'round %d: analysis %s s (%s s processor), learning %s s (%s s processor), %d exemplars\n' \
+    "$round" "$a_wall" "$a_cpu" "$l_wall" "$l_cpu" "$learned"
+  aw=$(best "$aw" "$a_wall") ac=$(best "$ac" "$a_cpu") lw=$(best "$lw" "$l_wall") lc=$(best "$lc" "$l_cpu")
 done
-ratio=$(echo "$best_learning / $best_analysis" | bc -l)
-printf '%d files: analysis %.2f s, learning %.2f s, ratio %.3f (goal at most 1.5)\n' "$count" \
-  "$best_analysis" "$best_learning" "$ratio"
-(($(echo "$ratio <= 1.5" | bc -l)))
+wall=$(echo "$lw / $aw" | bc -l)
+cpu=$(echo "$lc / $ac" | bc -l)
+printf '%d files, fastest of %d: analysis %s s, learning %s s: ratio %.3f wall clock, %.3f processor (goal: at most 1.5)\n' \
+  "$count" "$rounds" "$aw" "$lw" "$wall" "$cpu"
+(($(echo "$wall <= 1.5 && $cpu <= 1.5" | bc -l)))
