@@ -144,7 +144,11 @@ TEST_F(ExemplarLibrary, ExportAndImportCarryEveryExemplar) {
     ASSERT_EQ(third.Open((temp.Path() / "third.sqlite").string(), LibraryAccess::Write), "");
     EXPECT_NE(third.ImportJson(faulty).problem, "");
     EXPECT_NE(third.ImportJson(R"({"format":"pellvane-exemplars","version":9,"exemplars":[]})").problem, "");
-    EXPECT_NE(third.ImportJson("[1, 2").problem, "");
+    for (const char* notAnExport :
+         {"[1, 2", R"({"format":7,"version":"1","exemplars":[]})",
+          R"({"format":"pellvane-exemplars","version":1,"exemplars":"x"})",
+          R"({"format":"pellvane-exemplars","version":1,"exemplars":[{"sha256":1}]})"})
+        EXPECT_NE(third.ImportJson(notAnExport).problem, "") << notAnExport;
     EXPECT_TRUE(third.List().value.empty());
 }
 

@@ -394,11 +394,13 @@ std::string TextMember(const nlohmann::json& object, const char* name) {
 LibraryResult<std::vector<Exemplar>> ReadExport(std::string_view text) {
     const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return {{}, "not an exemplar export (no JSON object)"};
-    if (json.value("format", "") != "pellvane-exemplars")
-        return {{}, "not an exemplar export (no format member)"};
-    const int version = json.value("version", 0);
-    if (version > kExemplarJsonVersion)
-        return {{}, "an exemplar export of a newer version (" + std::to_string(version) + ")"};
+    const auto format = json.find("format");
+    const auto version = json.find("version");
+    if (format == json.end() || *format != "pellvane-exemplars" || version == json.end() ||
+        !version->is_number_integer() || *version < 1)
+        return {{}, "not an exemplar export (no format and version members)"};
+    if (*version > kExemplarJsonVersion)
+        return {{}, "an exemplar export of a newer version (" + version->dump() + ")"};
     LibraryResult<std::vector<Exemplar>> result;
     try {
         for (const nlohmann::json& item : json.at("exemplars")) {
