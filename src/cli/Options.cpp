@@ -154,6 +154,10 @@ std::optional<int> CheckCombinations(const Options& options) {
     if (libraryCommands > 1)
         return UsageError("--learn, --library-list, --library-remove, --library-export and --library-import "
                           "exclude each other");
+    const std::string& remove = options.libraryRemove;
+    if (!remove.empty() && !std::regex_match(remove, std::regex("[0-9]{1,18}|[0-9a-fA-F]{64}")))
+        return UsageError("--library-remove expects an exemplar's number or its file's SHA-256, got \"" +
+                          remove + "\"");
     if (libraryCommands == 1 && !options.learn && !options.inputs.empty())
         return UsageError("unexpected: " + options.inputs.front() + " (only --learn takes photos)");
     if (libraryCommands == 1 && (!options.learn || !options.inputs.empty())) return std::nullopt;

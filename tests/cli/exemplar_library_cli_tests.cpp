@@ -128,7 +128,7 @@ TEST_F(LibraryCommandLine, ExportsAndImportsTheLibrary) {
 TEST_F(LibraryCommandLine, MisusedOptionsAreUsageErrors) {
     for (const std::string& arguments : std::vector<std::string>{
              "--learn", "--library-list " + Quoted(kOriginal), "--library-list --library-remove 1",
-             "--learn --library-export x.json " + Quoted(kOriginal)}) {
+             "--library-remove EOS", "--learn --library-export x.json " + Quoted(kOriginal)}) {
         const test::ProcessRun run = Run(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find("(--help lists the options)"), std::string::npos) << run.err;
