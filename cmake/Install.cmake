@@ -129,8 +129,9 @@ pellvane-validator, the command line pellvane-validate and the Python
 module pellvane.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded when a report is written rather than linked, so the shared-library scan cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
+# libssl3 is loaded when a report is written rather than linked, so the shared-library scan cannot
+# see it; the exemplar library's SQLite is named as well, so that the package says what it holds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3, libsqlite3-0")
 # Reports printed to PDF, Qt's own dialogs in German and Chinese, and the Chinese interface's
 # glyphs: the programs work without them, with reports in HTML only and dialogs in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium, qt6-translations-l10n, fonts-noto-cjk")

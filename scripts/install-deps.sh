@@ -12,7 +12,7 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev zlib1g-dev libssl-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libsqlite3-dev
   # the desktop program (./run --gui), with Qt's own dialogs in the interface language
   qt6-base-dev qt6-svg-dev qt6-translations-l10n
 )

@@ -41,7 +41,9 @@ void AddReportOptions(CLI::App& app, Options& options) {
     app.add_option("--report-dir", options.reportDir,
                    "Write one HTML report per photo into this folder, and an index.html listing them")
         ->type_name("FOLDER");
-    app.add_flag("--force", options.force, "Let --report and --report-dir overwrite existing files");
+    app.add_flag("--force", options.force,
+                 "Let --report, --report-dir and --library-export overwrite existing files; with --learn, "
+                 "learn files rated class 1 or 2 too");
     app.add_option("--case", options.caseDetails.caseNumber, "The case number the reports are filed under")
         ->type_name("TEXT");
     app.add_option("--exhibit", options.caseDetails.exhibit, "The exhibit the reports describe")
@@ -86,6 +88,27 @@ void AddTrustOptions(CLI::App& app, Options& options) {
         ->check(CLI::ExistingFile);
 }
 
+// The library of exemplars: camera originals' header signatures that photos are compared with.
+void AddLibraryOptions(CLI::App& app, Options& options) {
+    app.add_flag("--learn", options.learn,
+                 "Learn the FILEs (photos and folders) as exemplars of their cameras instead of analysing "
+                 "them; files rated class 1 or 2 are refused unless --force");
+    app.add_option("--library", options.library,
+                   "The exemplar library to use (default: $XDG_DATA_HOME/pellvane/exemplars.sqlite)")
+        ->type_name("FILE");
+    app.add_flag("--library-list", options.libraryList,
+                 "List the library's exemplars: number, learned at, make, model, file, SHA-256 (with --json: "
+                 "its export)");
+    app.add_option("--library-remove", options.libraryRemove,
+                   "Remove the exemplar with this number or file SHA-256 from the library")
+        ->type_name("ID");
+    app.add_option("--library-export", options.libraryExport, "Write the library's exemplars to FILE as JSON")
+        ->type_name("FILE");
+    app.add_option("--library-import", options.libraryImport,
+                   "Add the exemplars of a JSON export to the library (all or, on any fault, none)")
+        ->type_name("FILE");
+}
+
 // CLI11's messages, in the words of this program where they are unclear.
 std::string PlainUsageError(const std::string& message) {
     static const std::array<std::pair<std::regex, const char*>, 6> kPhrasings{{
@@ -126,6 +149,19 @@ std::optional<int> CheckCombinations(const Options& options) {
          {std::tuple{"--json", "--csv", options.json && options.csv},
           std::tuple{"--report", "--report-dir", !options.reportFile.empty() && !options.reportDir.empty()}})
         if (both) return UsageError(std::string(first) + " and " + second + " exclude each other");
+    const int libraryCommands = options.learn + options.libraryList + !options.libraryRemove.empty() +
+                                !options.libraryExport.empty() + !options.libraryImport.empty();
+    if (libraryCommands > 1)
+        return UsageError("--learn, --library-list, --library-remove, --library-export and --library-import "
+                          "exclude each other");
+    const std::string& remove = options.libraryRemove;
+    if (!remove.empty() && !std::regex_match(remove, std::regex("[0-9]{1,18}|[0-9a-fA-F]{64}")))
+        return UsageError("--library-remove expects an exemplar's number or its file's SHA-256, got \"" +
+                          remove + "\"");
+    if (libraryCommands == 1 && !options.learn && !options.inputs.empty())
+        return UsageError("unexpected: " + options.inputs.front() + " (only --learn takes photos)");
+    if (libraryCommands == 1 && (!options.learn || !options.inputs.empty())) return std::nullopt;
+    if (options.learn) return UsageError("--learn expects photos or folders to learn, got none");
     if (!options.Reports() && options.caseDetails != report::CaseDetails{})
         return UsageError(
             "--case, --exhibit and --examiner name what a report is for: add --report or --report-dir");
@@ -160,6 +196,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     AddReportOptions(app, options);
     AddRunOptions(app, options);
     AddTrustOptions(app, options);
+    AddLibraryOptions(app, options);
     app.set_version_flag("--version",
                          "pellvane-validate " + std::string(report::kProgramVersion) + " (build " +
                              std::string(report::kProgramBuild) + ")",

@@ -3,10 +3,12 @@
 // the arguments. The table is the one source of the usage text, the manual page's options and
 // the bash completion (--print-options), so that they cannot disagree.
 
+#include "analysis/exemplars/ExemplarLibrary.h"
 #include "provenance/ContentCredentials.h"
 #include "report/HtmlReport.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +34,20 @@ struct Options {
     report::CaseDetails caseDetails;      // --case, --exhibit, --examiner
     std::vector<std::string> reportPaths; // per file, when reports are written
     provenance::TrustSettings c2paTrust;  // --c2pa-trust, --c2pa-allowed, --c2pa-trust-config
+    bool learn = false;                   // --learn: the inputs are learned as exemplars
+    std::string library;                  // --library; empty: DefaultLibraryPath()
+    bool libraryList = false;             // --library-list
+    std::string libraryRemove;            // --library-remove ID|SHA256
+    std::string libraryExport;            // --library-export FILE
+    std::string libraryImport;            // --library-import FILE
+    // The library's exemplars for the analysis; null when there is no library path.
+    std::shared_ptr<cExemplarLookup> exemplars;
 
+    // Whether the run works on the exemplar library rather than analysing.
+    bool LibraryCommand() const {
+        return learn || libraryList || !libraryRemove.empty() || !libraryExport.empty() ||
+               !libraryImport.empty();
+    }
     bool Reports() const { return !reportFile.empty() || !reportDir.empty(); }
     // Whether a file of this class (0: refused) is listed under --only-class.
     bool Lists(int16_t ratingClass) const;

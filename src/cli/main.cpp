@@ -3,6 +3,7 @@
 #include "analysis/AnalyzeFile.h"
 #include "cli/AnalysisOutput.h"
 #include "cli/InputFiles.h"
+#include "cli/LibraryCommands.h"
 #include "cli/Options.h"
 #include "cli/ReportOutput.h"
 #include "cli/RunSummary.h"
@@ -63,6 +64,11 @@ class cFileExaminer {
     // own puts to use.
     cFileExaminer(const Options& options, bool spareCore) : options_(options), spareCore_(spareCore) {
         examiner_.SetC2paTrust(options.c2paTrust);
+        if (options.exemplars)
+            examiner_.SetExemplarsOf(
+                [lookup = options.exemplars](const std::string& make, const std::string& model) {
+                    return lookup->Of(make, model);
+                });
     }
 
     FileOutcome Examine(const std::string& path, const std::string& reportPath) {
@@ -297,6 +303,8 @@ int main(int argc, char** argv) {
     if (options.samePicture) return cli::ComparePictures(options.inputs[0], options.inputs[1], options.json);
     options.colour = !options.json && !options.csv && ColourWanted();
     cli::WatchEndingSignals();
+    if (options.LibraryCommand()) return cli::RunLibraryCommand(options);
+    options.exemplars = cli::ExemplarLookupOf(options);
 
     const cli::InputFiles inputs = cli::ExpandInputs(options.inputs);
     if (inputs.files.empty()) {

@@ -9,8 +9,10 @@ namespace pellvane::python {
 // How many results each worker may have ready ahead of the reader.
 constexpr size_t kLookaheadPerWorker = 4;
 
-cOrderedBatch::cOrderedBatch(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust)
-    : paths_(std::move(paths)), trust_(std::move(trust)), results_(paths_.size()), failures_(paths_.size()) {
+cOrderedBatch::cOrderedBatch(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust,
+                             decltype(AnalysisSettings::exemplarsOf) exemplarsOf)
+    : paths_(std::move(paths)), trust_(std::move(trust)), exemplarsOf_(std::move(exemplarsOf)),
+      results_(paths_.size()), failures_(paths_.size()) {
     const size_t workerCount = std::clamp<size_t>(jobs, 1, std::max<size_t>(paths_.size(), 1));
     window_ = workerCount * kLookaheadPerWorker;
     for (size_t w = 0; w < workerCount; ++w)
@@ -35,6 +37,7 @@ std::optional<size_t> cOrderedBatch::TakeFile() {
 void cOrderedBatch::Work() {
     report::cExaminer examiner;
     examiner.SetC2paTrust(trust_);
+    examiner.SetExemplarsOf(exemplarsOf_);
     while (const std::optional<size_t> index = TakeFile()) {
         nlohmann::json object;
         std::exception_ptr failure;

@@ -1,6 +1,7 @@
 #pragma once
 // Many files examined on threads of their own, their JSON objects handed out in input order.
 
+#include "analysis/AnalyzeFile.h"
 #include "provenance/ContentCredentials.h"
 
 #include <condition_variable>
@@ -19,8 +20,10 @@ class cOrderedBatch {
   public:
     // Starts `jobs` workers at once. They run at most a few files ahead of the reader, so that
     // a slow reader does not make the batch hold every result at the same time.
-    // `trust`: the Content Credentials trust material every examination uses.
-    cOrderedBatch(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust = {});
+    // `trust`: the Content Credentials trust material every examination uses; `exemplarsOf`:
+    // where they find the exemplars of a file's camera (AnalysisSettings::exemplarsOf).
+    cOrderedBatch(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust = {},
+                  decltype(AnalysisSettings::exemplarsOf) exemplarsOf = nullptr);
     // Stops the workers after the files they are examining.
     ~cOrderedBatch();
     cOrderedBatch(const cOrderedBatch&) = delete;
@@ -36,6 +39,7 @@ class cOrderedBatch {
 
     std::vector<std::string> paths_;
     provenance::TrustSettings trust_;
+    decltype(AnalysisSettings::exemplarsOf) exemplarsOf_;
     std::vector<std::optional<nlohmann::json>> results_;
     std::vector<std::exception_ptr> failures_;
     size_t window_;

@@ -2,6 +2,7 @@
 // result is the object one line of `pellvane-validate --json` holds, as Python values.
 
 #include "analysis/AnalysisReport.h"
+#include "analysis/exemplars/ExemplarLibrary.h"
 #include "codec/EndingSignals.h"
 #include "python/OrderedBatch.h"
 #include "report/BuildInfo.h"
@@ -9,6 +10,7 @@
 #include "report/JsonReport.h"
 
 #include <Python.h>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -126,26 +128,52 @@ struct TrustArguments {
     }
 };
 
+// A path argument: str or os.PathLike.
+std::string PathArgument(const py::object& value, const char* what) {
+    if (!py::isinstance<py::str>(value) && !py::hasattr(value, "__fspath__"))
+        throw py::type_error(std::string(what) + " must be str or os.PathLike");
+    return py::cast<fs::path>(py::module_::import("os").attr("fspath")(value)).string();
+}
+
+// The keyword exemplar_library: None, no library; a path, the library whose exemplars the
+// analysis compares the file with (read only when a file asks, never created).
+decltype(AnalysisSettings::exemplarsOf) ExemplarsOf(const py::object& library) {
+    if (library.is_none()) return nullptr;
+    auto lookup = std::make_shared<cExemplarLookup>(PathArgument(library, "exemplar_library"));
+    return [lookup](const std::string& make, const std::string& model) { return lookup->Of(make, model); };
+}
+
+// The library= argument of learn and library_list: None, the default library.
+std::string LibraryPath(const py::object& library) {
+    const std::string path = library.is_none() ? DefaultLibraryPath() : PathArgument(library, "library");
+    if (path.empty())
+        throw py::value_error("no folder for the exemplar library (HOME is not set): pass library=");
+    return path;
+}
+
 py::dict Analyze(const fs::path& path, const py::object& anchors, const py::object& allowed,
-                 const py::object& config) {
+                 const py::object& config, const py::object& library) {
     HandleEndingSignals();
     const std::string name = path.string();
     RequireFile(name);
     const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
+    auto exemplarsOf = ExemplarsOf(library);
     nlohmann::json object;
     {
         const py::gil_scoped_release release;
         report::cExaminer examiner;
         examiner.SetC2paTrust(trust);
+        examiner.SetExemplarsOf(std::move(exemplarsOf));
         object = examiner.ExamineJson(name);
     }
     return ResultDict(object);
 }
 
 py::dict AnalyzeBytes(const py::buffer& data, const std::string& name, const py::object& anchors,
-                      const py::object& allowed, const py::object& config) {
+                      const py::object& allowed, const py::object& config, const py::object& library) {
     HandleEndingSignals();
     const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
+    auto exemplarsOf = ExemplarsOf(library);
     // The view keeps the object's memory in place (a bytearray cannot be resized while it is
     // held), so the bytes can be read without the GIL.
     const py::buffer_info view = data.request();
@@ -158,6 +186,7 @@ py::dict AnalyzeBytes(const py::buffer& data, const std::string& name, const py:
         const py::gil_scoped_release release;
         report::cExaminer examiner;
         examiner.SetC2paTrust(trust);
+        examiner.SetExemplarsOf(std::move(exemplarsOf));
         object = examiner.ExamineBytesJson(bytes, name);
     }
     return ResultDict(object);
@@ -175,8 +204,10 @@ py::dict RefusalRecord(const std::string& file, const std::string& reason) {
 // The iterator analyze_many answers.
 class cResultIterator {
   public:
-    cResultIterator(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust)
-        : batch_(std::make_unique<cOrderedBatch>(std::move(paths), jobs, std::move(trust))) {}
+    cResultIterator(std::vector<std::string> paths, size_t jobs, provenance::TrustSettings trust,
+                    decltype(AnalysisSettings::exemplarsOf) exemplarsOf)
+        : batch_(std::make_unique<cOrderedBatch>(std::move(paths), jobs, std::move(trust),
+                                                 std::move(exemplarsOf))) {}
 
     py::dict Next() {
         if (!batch_) throw py::stop_iteration();
@@ -200,9 +231,10 @@ class cResultIterator {
 };
 
 cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> jobs, const py::object& anchors,
-                            const py::object& allowed, const py::object& config) {
+                            const py::object& allowed, const py::object& config, const py::object& library) {
     HandleEndingSignals();
     const provenance::TrustSettings trust = TrustArguments{anchors, allowed, config}.Settings();
+    auto exemplarsOf = ExemplarsOf(library);
     // Any iterable of str or os.PathLike, as open() takes them; nothing else.
     const py::object fspath = py::module_::import("os").attr("fspath");
     std::vector<std::string> names;
@@ -214,7 +246,60 @@ cResultIterator AnalyzeMany(const py::iterable& paths, std::optional<size_t> job
     }
     if (jobs && *jobs == 0) throw py::value_error("analyze_many: jobs must be at least 1");
     const size_t workers = jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
-    return cResultIterator(std::move(names), workers, trust);
+    return cResultIterator(std::move(names), workers, trust, std::move(exemplarsOf));
+}
+
+py::dict LearnRecord(const std::string& file, const LearnResult& result) {
+    static constexpr std::array<const char*, 4> kOutcomes{"learned", "already known", "refused", "failed"};
+    py::dict record;
+    record["file"] = file;
+    record["outcome"] = kOutcomes[static_cast<size_t>(result.outcome)];
+    const bool hasId =
+        result.outcome == LearnOutcome::Learned || result.outcome == LearnOutcome::AlreadyKnown;
+    record["exemplar"] = hasId ? py::object(py::int_(result.id)) : py::none();
+    record["reason"] = result.reason;
+    return record;
+}
+
+py::list Learn(const std::vector<std::string>& files, const py::object& library, bool force) {
+    HandleEndingSignals();
+    const std::string path = LibraryPath(library);
+    std::vector<LearnResult> results;
+    std::string problem;
+    {
+        const py::gil_scoped_release release;
+        cExemplarLibrary exemplars;
+        problem = exemplars.Open(path, LibraryAccess::Write);
+        report::cExaminer examiner;
+        for (size_t i = 0; problem.empty() && i < files.size(); ++i) {
+            const report::FileExamination examination = examiner.Examine(files[i], {});
+            examiner.Close();
+            results.push_back(LearnExaminedFile(exemplars, files[i], examination.analysis, force));
+        }
+    }
+    if (!problem.empty()) throw std::runtime_error(problem);
+    py::list records;
+    for (size_t i = 0; i < results.size(); ++i)
+        records.append(LearnRecord(files[i], results[i]));
+    return records;
+}
+
+py::list LibraryList(const py::object& library) {
+    const std::string path = LibraryPath(library);
+    std::error_code error;
+    if (!fs::exists(path, error)) return py::list();
+    cExemplarLibrary exemplars;
+    if (const std::string problem = exemplars.Open(path, LibraryAccess::Read); !problem.empty())
+        throw std::runtime_error(problem);
+    const LibraryResult<std::vector<Exemplar>> listed = exemplars.List();
+    if (!listed.Ok()) throw std::runtime_error(listed.problem);
+    py::list records;
+    for (const Exemplar& exemplar : listed.value) {
+        nlohmann::json object = nlohmann::json::parse(ExemplarsJson({exemplar}))["exemplars"][0];
+        object["id"] = exemplar.id;
+        records.append(PythonValue(object));
+    }
+    return records;
 }
 
 } // namespace
@@ -227,6 +312,7 @@ PYBIND11_MODULE(_pellvane, module) {
 
     module.def("analyze", &Analyze, py::arg("path"), py::kw_only(), py::arg("c2pa_trust") = py::none(),
                py::arg("c2pa_allowed") = py::none(), py::arg("c2pa_trust_config") = py::none(),
+               py::arg("exemplar_library") = py::none(),
                R"doc(Examines one file and answers the object one line of `pellvane-validate --json` holds.
 
 A file that is no JPEG picture, or whose structure is damaged, gives its refusal record
@@ -235,14 +321,20 @@ FileNotFoundError, a folder IsADirectoryError. The GIL is released while the fil
 `c2pa_trust` (PEM anchors), `c2pa_allowed` (PEM end-entity certificates), each a path or a list
 of paths, and `c2pa_trust_config` (accepted key usages) replace the installed trust lists for
 the Content Credentials, as the command line's --c2pa-trust, --c2pa-allowed and
---c2pa-trust-config do.)doc");
+--c2pa-trust-config do. `exemplar_library` (a path) is the library of exemplars the file is
+compared with; None (the default) uses none. It is read only, and never created.)doc");
 
     module.def("analyze_bytes", &AnalyzeBytes, py::arg("data"), py::arg("name") = "", py::kw_only(),
                py::arg("c2pa_trust") = py::none(), py::arg("c2pa_allowed") = py::none(),
-               py::arg("c2pa_trust_config") = py::none(),
+               py::arg("c2pa_trust_config") = py::none(), py::arg("exemplar_library") = py::none(),
                R"doc(Examines a file held in memory (any bytes-like object) and answers its object, with
 `name` as its "file". The bytes are examined where they are, without writing them anywhere;
 bytes over the file-size limit (2 GiB) are refused as such a file is. The GIL is released while the bytes are analysed.)doc");
+
+    module.def("learn", &Learn, py::arg("files"), py::arg("library") = py::none(), py::arg("force") = false,
+               "Learns files as exemplars; pellvane.learn takes folders too.");
+    module.def("library_list", &LibraryList, py::arg("library") = py::none(),
+               "The exemplars of a library, as dicts; [] when it does not exist.");
 
     module.def("_refusal_record", &RefusalRecord, py::arg("file"), py::arg("reason"),
                "The refusal record of a file that was not examined, with `reason` as its error.");
@@ -256,7 +348,7 @@ bytes over the file-size limit (2 GiB) are refused as such a file is. The GIL is
 
     module.def("analyze_many", &AnalyzeMany, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(),
                py::arg("c2pa_trust") = py::none(), py::arg("c2pa_allowed") = py::none(),
-               py::arg("c2pa_trust_config") = py::none(),
+               py::arg("c2pa_trust_config") = py::none(), py::arg("exemplar_library") = py::none(),
                R"doc(Examines many files on `jobs` threads of the module's own (default: one per core)
 and answers an iterator of their objects in the order of `paths`, an iterable of paths
 (pellvane.analyze_many also takes a folder). A path that names nothing gives the refusal

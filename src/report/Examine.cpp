@@ -91,7 +91,8 @@ FileExamination cExaminer::ExamineFully(const EvidencePtr& evidence, Wanted want
     const AnalysisSettings settings{.editorVersion = 0,
                                     .keepPicture = wanted.forReport,
                                     .overlapDecoding = wanted.overlapDecoding,
-                                    .c2paTrust = c2paTrust_};
+                                    .c2paTrust = c2paTrust_,
+                                    .exemplarsOf = exemplarsOf_};
     FileExamination result;
     result.analysis = AnalyzeEvidence(evidence, codec_, settings, observer);
     const AnalysisReport& analysis = result.analysis;

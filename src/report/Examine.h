@@ -4,6 +4,7 @@
 // The command line and the Python module both go through here, so that they answer alike.
 
 #include "analysis/AnalysisReport.h"
+#include "analysis/AnalyzeFile.h"
 #include "codec/cExifCodec.h"
 #include "imaging/PictureSummary.h"
 #include "imaging/cHistogram.h"
@@ -76,6 +77,12 @@ class cExaminer {
     // the installed lists.
     void SetC2paTrust(provenance::TrustSettings trust) { c2paTrust_ = std::move(trust); }
 
+    // Where every later examination finds the exemplars of a file's camera
+    // (AnalysisSettings::exemplarsOf); by default none.
+    void SetExemplarsOf(decltype(AnalysisSettings::exemplarsOf) exemplarsOf) {
+        exemplarsOf_ = std::move(exemplarsOf);
+    }
+
   private:
     FileExamination ExamineFully(const EvidencePtr& evidence, Wanted wanted);
 
@@ -83,6 +90,7 @@ class cExaminer {
     cExifCodec* exifCodec_ = nullptr; // the same object, for what only the built-in codec has
     provenance::TrustSettings c2paTrust_;
     EvidenceSeams seams_;
+    decltype(AnalysisSettings::exemplarsOf) exemplarsOf_;
 };
 
 } // namespace pellvane::report

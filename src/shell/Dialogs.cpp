@@ -42,4 +42,11 @@ void ShowMessageBox(QWidget& parent, const UserMessage& message) {
     MakeMessageBox(parent, message)->exec();
 }
 
+bool AskWithMessageBox(QWidget& parent, const UserMessage& question) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
+}
+
 } // namespace pellvane

@@ -49,4 +49,9 @@ void CloseOpenDialog(QFileDialog& dialog);
 QString ChooseFileWithDialog(QWidget& parent, const FileRequest& request);
 void ShowMessageBox(QWidget& parent, const UserMessage& message);
 
+// Asks the user a question to answer yes or no: true for yes. The real one is a message box
+// with Yes and No, No the default.
+using QuestionAsker = std::function<bool(QWidget& parent, const UserMessage& question)>;
+bool AskWithMessageBox(QWidget& parent, const UserMessage& question);
+
 } // namespace pellvane

@@ -1,5 +1,7 @@
 #include "shell/Settings.h"
 
+#include "analysis/exemplars/ExemplarLibrary.h"
+
 #include <QSettings>
 
 namespace pellvane {
@@ -56,6 +58,11 @@ int EditorVersion() {
     const int version =
         GetSetting(QStringLiteral("AppInfo"), QStringLiteral("EditorVersion")).trimmed().toInt(&isNumber);
     return isNumber ? version : 0;
+}
+
+QString ExemplarLibraryPath() {
+    const QString path = GetSetting(QStringLiteral("Validator"), QStringLiteral("ExemplarLibrary")).trimmed();
+    return path.isEmpty() ? QString::fromStdString(DefaultLibraryPath()) : path;
 }
 
 } // namespace pellvane

@@ -25,4 +25,8 @@ int EditorVersion();
 // file of accepted key usages). Unset values leave the installed default lists.
 provenance::TrustSettings C2paTrust();
 
+// The exemplar library the window learns into and compares photos with:
+// "Validator"/"ExemplarLibrary" when set, otherwise the default library of the command line.
+QString ExemplarLibraryPath();
+
 } // namespace pellvane

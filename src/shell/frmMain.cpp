@@ -264,6 +264,7 @@ void frmMain::AnalyzeFile(const QString& path) {
 
     AnalysisSettings settings{EditorVersion(), true};
     settings.c2paTrust = C2paTrust();
+    settings.exemplarsOf = ExemplarsOfRun();
     lastRun_ = LastRun();
     lastRun_.path = path.toStdString();
     lastRun_.editorVersion = settings.editorVersion;

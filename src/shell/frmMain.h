@@ -26,6 +26,7 @@
 
 class QAction;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -225,6 +226,23 @@ class frmMain : public QWidget {
     QTreeWidget* lvFurther_ = nullptr;
     QLabel* lblFurtherSummary_ = nullptr;
     QLabel* picFurther_ = nullptr;
+
+    // The exemplar library (frmMainExemplars.cpp).
+  public:
+    // Adds the photo on screen to the exemplar library; a photo rated class 1 or 2 only once
+    // the user confirms. The status line says what became of it.
+    void AddToExemplarLibrary();
+    // Opens the library's window (not modal to the program: it is open() on the window).
+    void ShowExemplarLibrary();
+    void SetQuestionAsker(QuestionAsker asker) { askQuestion_ = std::move(asker); }
+
+  private:
+    void BuildExemplarButtons(QHBoxLayout& footer);
+    void ApplyExemplarTexts();
+    std::function<ExemplarSet(const std::string&, const std::string&)> ExemplarsOfRun() const;
+    QuestionAsker askQuestion_ = AskWithMessageBox;
+    QPushButton* cmdLearn_ = nullptr;
+    QToolButton* cmdLibrary_ = nullptr;
 };
 
 } // namespace pellvane

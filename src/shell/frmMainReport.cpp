@@ -35,6 +35,7 @@ std::string Trimmed(const QLineEdit* field) {
 void frmMain::ShowReportButtons(bool visible) {
     cmdSaveReport_->setVisible(visible);
     cmdExportPdf_->setVisible(visible);
+    cmdLearn_->setVisible(visible);
 }
 
 void frmMain::SaveReport() {

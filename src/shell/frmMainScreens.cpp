@@ -163,6 +163,7 @@ void frmMain::BuildFooter(QVBoxLayout& layout) {
     connect(cmdExportPdf_, &QPushButton::clicked, this, &frmMain::ExportPdf);
     row->insertWidget(0, cmdSaveReport_);
     row->insertWidget(1, cmdExportPdf_);
+    BuildExemplarButtons(*row);
     row->addWidget(cmdBack_);
     row->addWidget(cmdClose_);
 
@@ -230,6 +231,7 @@ void frmMain::ApplyTexts() {
     cmdBack_->setText(Text("Window.Main.Restart", "&Restart"));
     cmdSaveReport_->setText(Text("Window.Main.SaveReport", "&Save Report..."));
     cmdExportPdf_->setText(Text("Window.Main.ExportPdf", "&Export PDF..."));
+    ApplyExemplarTexts();
     lblWorking_->setText(Text("Window.Main.Working", "Please wait while we analyze the file..."));
     lblTrustRating_->setText(Text("Window.Main.TrustRating", "TRUST RATING:"));
     findChild<QLabel*>(QStringLiteral("lblEvidence"))->setText(Text("Window.Main.Evidence", "Evidence"));

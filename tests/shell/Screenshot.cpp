@@ -12,6 +12,7 @@
 //   --export F   after the run, write the report to F through the Save Report button (".html")
 //                or the Export PDF button (".pdf"), as if the save dialog answered F
 //   --size WxH   resize the window to W by H pixels before the run (a window the analyst enlarged)
+//   --library    after the run, open the exemplar library's window and save a picture of it
 
 #include "analysis/AnalyzeFile.h"
 #include "base/Text.h"
@@ -28,6 +29,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QDialog>
+#include <QToolButton>
+
 #include <cstdio>
 #include <optional>
 
@@ -39,6 +43,7 @@ struct Options {
     bool wholeScreen = false;
     QString exportTo;
     QSize size;
+    bool library = false;
     QStringList positional;
 };
 
@@ -58,6 +63,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.size = QSize(sides[0].toInt(), sides[1].toInt());
         } else if (argument == QStringLiteral("--screen")) {
             options.wholeScreen = true;
+        } else if (argument == QStringLiteral("--library")) {
+            options.library = true;
         } else {
             options.positional << argument;
         }
@@ -158,6 +165,12 @@ int main(int argc, char** argv) {
         auto* button = window.findChild<QPushButton*>(pdf ? QStringLiteral("cmdExportPdf")
                                                           : QStringLiteral("cmdSaveReport"));
         if (button) button->click();
+    }
+    if (options->library) {
+        window.findChild<QToolButton*>(QStringLiteral("cmdLibrary"))->click();
+        Settle(300);
+        auto* library = window.findChild<QDialog*>(QStringLiteral("dlgExemplarLibrary"));
+        return library && library->grab().save(output) ? 0 : 1;
     }
     // Let the last layout and paint settle before the picture is taken.
     Settle(300);

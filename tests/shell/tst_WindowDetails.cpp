@@ -146,8 +146,9 @@ void WindowDetailsTest::buttonsOfAScreenHaveDistinctMnemonics() {
     Window w;
     QVERIFY2(SharedMnemonics(*w.window).isEmpty(), qPrintable(SharedMnemonics(*w.window).join("; ")));
     QVERIFY(w.RunAndWait("/photos/a.jpg"));
-    // Save Report, Export PDF, Copy, Restart, Close and About all have one.
-    QCOMPARE(CountMnemonics(*w.window), 6);
+    // Save Report, Export PDF, Add to Exemplar Library, Exemplar Library, Copy, Restart, Close
+    // and About all have one.
+    QCOMPARE(CountMnemonics(*w.window), 8);
     QVERIFY2(SharedMnemonics(*w.window).isEmpty(), qPrintable(SharedMnemonics(*w.window).join("; ")));
 
     frmAbout about(w.window.get());

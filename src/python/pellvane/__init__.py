@@ -16,9 +16,18 @@ import os as _os
 import typing as _typing
 
 from . import _pellvane
-from ._pellvane import ResultIterator, __version__, analyze, analyze_bytes
+from ._pellvane import ResultIterator, __version__, analyze, analyze_bytes, library_list
 
-__all__ = ["ResultIterator", "__version__", "analyze", "analyze_bytes", "analyze_many", "jpeg_files"]
+__all__ = [
+    "ResultIterator",
+    "__version__",
+    "analyze",
+    "analyze_bytes",
+    "analyze_many",
+    "jpeg_files",
+    "learn",
+    "library_list",
+]
 
 _JPEG_EXTENSIONS = (".jpg", ".jpeg", ".jpe", ".jfif")
 _Path = _typing.Union[str, "_os.PathLike[str]"]
@@ -59,6 +68,7 @@ def analyze_many(
     c2pa_trust: "_typing.Union[_Path, _typing.Iterable[_Path], None]" = None,
     c2pa_allowed: "_typing.Union[_Path, _typing.Iterable[_Path], None]" = None,
     c2pa_trust_config: "_Path | None" = None,
+    exemplar_library: "_Path | None" = None,
 ) -> ResultIterator:
     """Examines many files on `jobs` threads of the module's own (default: one per core) and
     answers an iterator of their objects in the order of `paths`.
@@ -69,7 +79,8 @@ def analyze_many(
     the others go on; a folder among the paths raises IsADirectoryError before the work
     starts; a single path that is not a folder raises TypeError (``analyze`` examines one file).
     ``c2pa_trust``, ``c2pa_allowed`` and ``c2pa_trust_config`` replace the installed trust lists
-    of the Content Credentials, as they do for ``analyze``.
+    of the Content Credentials, and ``exemplar_library`` names the library of exemplars the
+    files are compared with, as they do for ``analyze``.
     """
     if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
         if not isinstance(paths, bytes) and _os.path.isdir(paths):
@@ -80,5 +91,35 @@ def analyze_many(
                 "pellvane.analyze examines one file"
             )
     return _pellvane.analyze_many(
-        paths, jobs, c2pa_trust=c2pa_trust, c2pa_allowed=c2pa_allowed, c2pa_trust_config=c2pa_trust_config
+        paths,
+        jobs,
+        c2pa_trust=c2pa_trust,
+        c2pa_allowed=c2pa_allowed,
+        c2pa_trust_config=c2pa_trust_config,
+        exemplar_library=exemplar_library,
     )
+
+
+def learn(
+    paths: "_typing.Union[_Path, _typing.Iterable[_Path]]",
+    library: "_Path | None" = None,
+    force: bool = False,
+) -> "list[dict]":
+    """Learns photos as exemplars of their cameras in the exemplar library, as
+    ``pellvane-validate --learn`` does, and answers one dict per file: ``file``, ``outcome``
+    ("learned", "already known", "refused" or "failed"), ``exemplar`` (its number, or None) and
+    ``reason``.
+
+    `paths` is a path or an iterable of paths; folders stand for their JPEG files
+    (``jpeg_files``). Files rated class 1 or 2 are refused unless `force`. `library` is the
+    library's path (default: $XDG_DATA_HOME/pellvane/exemplars.sqlite); it is created when
+    missing. A library that cannot be used (damaged, foreign, of a newer version) raises
+    RuntimeError with the reason, and nothing is learned.
+    """
+    if isinstance(paths, str) or hasattr(paths, "__fspath__"):
+        paths = [paths]
+    files: "list[str]" = []
+    for path in paths:
+        path = _os.fspath(path)
+        files.extend(jpeg_files(path) if _os.path.isdir(path) else [path])
+    return _pellvane.learn(files, library, force)

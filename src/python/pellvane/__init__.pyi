@@ -20,6 +20,7 @@ def analyze(
     c2pa_trust: _TrustFiles = None,
     c2pa_allowed: _TrustFiles = None,
     c2pa_trust_config: Optional[_Path] = None,
+    exemplar_library: Optional[_Path] = None,
 ) -> Result: ...
 def analyze_bytes(
     data: _BytesLike,
@@ -28,6 +29,7 @@ def analyze_bytes(
     c2pa_trust: _TrustFiles = None,
     c2pa_allowed: _TrustFiles = None,
     c2pa_trust_config: Optional[_Path] = None,
+    exemplar_library: Optional[_Path] = None,
 ) -> Result: ...
 
 class ResultIterator(Iterator[Result]):
@@ -43,5 +45,14 @@ def analyze_many(
     c2pa_trust: _TrustFiles = None,
     c2pa_allowed: _TrustFiles = None,
     c2pa_trust_config: Optional[_Path] = None,
+    exemplar_library: Optional[_Path] = None,
 ) -> ResultIterator: ...
 def jpeg_files(folder: _Path) -> List[str]: ...
+
+# One dict per file: file, outcome ("learned", "already known", "refused", "failed"), exemplar, reason.
+def learn(
+    paths: Union[_Path, Iterable[_Path]], library: Optional[_Path] = None, force: bool = False
+) -> List[Dict[str, Any]]: ...
+
+# One dict per exemplar: id, sha256, fileName, learnedAt, make, model, groups.
+def library_list(library: Optional[_Path] = None) -> List[Dict[str, Any]]: ...
