@@ -177,7 +177,10 @@ int RunLibraryCommand(const Options& options) {
 
 std::shared_ptr<cExemplarLookup> ExemplarLookupOf(const Options& options) {
     const std::string path = LibraryPathOf(options);
-    return path.empty() ? nullptr : std::make_shared<cExemplarLookup>(path);
+    // Until the user learns a first exemplar there is no default library, and no row about it.
+    std::error_code error;
+    if (path.empty() || (options.library.empty() && !std::filesystem::exists(path, error))) return nullptr;
+    return std::make_shared<cExemplarLookup>(path);
 }
 
 } // namespace pellvane::cli

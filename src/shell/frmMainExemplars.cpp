@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmMainParts.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +41,8 @@ void frmMain::ApplyExemplarTexts() {
 
 std::function<ExemplarSet(const std::string&, const std::string&)> frmMain::ExemplarsOfRun() const {
     const QString path = ExemplarLibraryPath();
-    if (path.isEmpty()) return nullptr;
+    // A library the user has not made yet adds no row to every photo.
+    if (path.isEmpty() || !QFileInfo::exists(path)) return nullptr;
     // Read afresh for each run: the library may have changed since the last one.
     auto lookup = std::make_shared<cExemplarLookup>(path.toStdString());
     return [lookup](const std::string& make, const std::string& model) { return lookup->Of(make, model); };
