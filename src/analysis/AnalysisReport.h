@@ -106,6 +106,9 @@ struct AnalysisReport {
     std::optional<EmbeddedComparisonView> furtherComparison;
     // How the camera (or whatever wrote the file last) laid out the file around the picture.
     HeaderSignature headerSignature;
+    // The compression history's maps (aids for the eye, not verdicts), when its checks measured
+    // the picture.
+    std::optional<CompressionMaps> compressionMaps;
 };
 
 } // namespace pellvane

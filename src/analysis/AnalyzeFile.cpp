@@ -321,6 +321,7 @@ class cAnalysisRun {
                                      settings.exemplarsOf ? &exemplars : nullptr};
         report_.furtherChecks = RunFurtherChecks(context);
         report_.furtherComparison = std::move(pictures.embedded);
+        report_.compressionMaps = std::move(pictures.compression);
     }
 
     // The parser-error path: one row, class 2, no tests.

@@ -2,6 +2,7 @@
 
 #include "analysis/Evidence.h"
 #include "report/CodecListing.h"
+#include "report/CompressionMapsReport.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
 #include "report/FurtherSummary.h"
@@ -78,6 +79,7 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
         further.push_back(RowJson(row));
     object["furtherChecks"] = std::move(further);
     object["furtherSummary"] = FurtherChecksSummary(report);
+    object["compressionMaps"] = CompressionMapsJson(report);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {

@@ -33,6 +33,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -225,6 +226,13 @@ class frmMain : public QWidget {
     QTreeWidget* lvFurther_ = nullptr;
     QLabel* lblFurtherSummary_ = nullptr;
     QLabel* picFurther_ = nullptr;
+
+    // The compression map over the preview and its opacity (frmMainCompression.cpp).
+    QWidget* BuildCompressionOverlayTools(QWidget* parent);
+    void ShowCompressionOverlay(const AnalysisReport& report);
+    QWidget* compressionOverlay_ = nullptr;
+    QLabel* lblOverlay_ = nullptr;
+    QSlider* sldOverlay_ = nullptr;
 };
 
 } // namespace pellvane

@@ -77,6 +77,7 @@ QWidget* frmMain::BuildFurtherPane() {
     picFurther_->setObjectName(QStringLiteral("picFurther"));
     picFurther_->setVisible(false);
     column->addWidget(picFurther_);
+    column->addWidget(BuildCompressionOverlayTools(pane));
     return pane;
 }
 
@@ -98,6 +99,7 @@ void frmMain::ShowFurtherChecks(const AnalysisReport& report) {
         picFurther_->setToolTip(QString::fromStdString(report.furtherComparison->image));
     }
     picFurther_->setVisible(pictures);
+    ShowCompressionOverlay(report);
 }
 
 void frmMain::SelectContradictingFurtherRow() {

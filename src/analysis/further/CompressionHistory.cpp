@@ -3,6 +3,8 @@
 #include "analysis/further/BlockTransform.h"
 #include "analysis/further/HistoryMeasures.h"
 #include "base/StatusLevel.h"
+#include "codec/ExifTags.h"
+#include "codec/ExifValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -61,11 +63,23 @@ Finding& WithSample(Finding& finding, const CompressionHistory& history) {
         .With("quality", history.primaryQuality);
 }
 
+// The maps go to the report's pictures, turned as the preview turns the picture.
+void LeaveMaps(const FurtherContext& context, const CompressionHistory& history) {
+    if (context.pictures == nullptr) return;
+    CompressionMaps maps = history.maps;
+    if (context.codec.IsTagExisted(kTagOrientation, kIfd0, true)) {
+        const int64_t value = ValueElement(context.codec.TagValue(kTagOrientation, kIfd0), 0);
+        maps.orientation = value >= 1 && value <= 8 ? static_cast<int32_t>(value) : 1;
+    }
+    context.pictures->compression = std::move(maps);
+}
+
 } // namespace
 
 Findings RecompressionStabilityCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.recompression-stability";
     const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    if (history) LeaveMaps(context, *history);
     if (!history || history->coefficientsCompared == 0) return NothingToJudge(kRule);
     if (history->primaryQuality < kMinStableQuality) {
         Findings findings = NothingToJudge(kRule);
@@ -82,6 +96,7 @@ Findings RecompressionStabilityCheck(const FurtherContext& context) {
         .With("changedToRounding", history->changedToRounding)
         .With("threshold", kResavedChangedToRounding)
         .With("cellsMissingSecondCompression", history->cellsMissingSecondCompression)
+        .With("hotCell", static_cast<double>(kHotCell))
         .With("savedMoreThanOnce", resaved);
     return {finding};
 }
@@ -146,6 +161,17 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
     further::MeasureBlocks(plane, history);
     further::MeasureHistograms(plane, history);
     further::MeasureGrid(plane, history);
+    history.maps.width = history.width;
+    history.maps.height = history.height;
+    // Only a picture saved again as a whole has a rest that a missed region stands out from.
+    if (history.primaryQuality < kMinStableQuality || history.changedToRounding >= kResavedChangedToRounding)
+        history.maps.region.reset();
+    if (history.maps.region) {
+        // The last cells of a row or column may reach past the picture's edge.
+        MapRegion& region = *history.maps.region;
+        region.width = std::min(region.width, history.width - region.left);
+        region.height = std::min(region.height, history.height - region.top);
+    }
     return history;
 }
 

@@ -23,6 +23,7 @@
 // via block-grained analysis of JPEG artifacts", 2012), the error level of one more compression
 // and the noise residual.
 
+#include "analysis/further/CompressionMaps.h"
 #include "analysis/further/FurtherContext.h"
 #include "imaging/DecodeBudget.h"
 
@@ -32,25 +33,6 @@
 #include <vector>
 
 namespace pellvane {
-
-// One map: a grid of cells over the picture, top row first, each value in 0..1, or a negative
-// value for a cell no block was sampled in.
-struct CompressionMap {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    int32_t cellPixels = 0; // the side of one cell in the picture's pixels
-    std::vector<float> values;
-
-    float At(int32_t column, int32_t row) const {
-        return values[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
-    }
-};
-
-struct CompressionMaps {
-    CompressionMap secondCompressionMissed; // likelihood that the blocks missed a second compression
-    CompressionMap errorLevel;              // the error of one more compression at quality 90, scaled
-    CompressionMap noiseResidual;           // what a 3 x 3 mean leaves of the luminance, scaled
-};
 
 struct CompressionHistory {
     int32_t width = 0;

@@ -2,6 +2,7 @@
 
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
+#include "analysis/further/CompressionHistory.h"
 #include "analysis/further/EmbeddedImagesAgainstPicture.h"
 #include "analysis/further/MetadataConsistency.h"
 #include "base/Text.h"
@@ -21,6 +22,9 @@ constexpr auto kFurtherChecks = std::to_array<FurtherCheck>({
      MetadataSizesCheck},
     {"Camera Identity in the Metadata", "Window.Main.Further.CameraIdentity", CameraIdentityCheck},
     // --- compression history checks ---
+    {"Recompression Stability", "Window.Main.Further.RecompressionStability", RecompressionStabilityCheck},
+    {"Double Quantization", "Window.Main.Further.DoubleQuantization", DoubleQuantizationCheck},
+    {"Shifted Block Grid", "Window.Main.Further.ShiftedGrid", ShiftedGridCheck},
 });
 
 // A check that fails unexpectedly costs its row, never the run.

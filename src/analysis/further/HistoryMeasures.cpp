@@ -189,6 +189,45 @@ void EvidenceToLikelihood(CompressionMap& map) {
         }
 }
 
+// The largest group of hot cells touching one another (across, down or corner to corner), as a
+// region of the picture; nothing when there is none or when it covers more than half the
+// sampled cells: then the whole picture behaves alike and the map points at no part of it.
+std::optional<MapRegion> HotRegion(const CompressionMap& map) {
+    std::vector<int32_t> group(map.values.size(), -1);
+    std::optional<MapRegion> best;
+    int64_t sampled = 0;
+    for (const float value : map.values)
+        sampled += value >= 0.0F ? 1 : 0;
+    for (size_t seed = 0; seed < map.values.size(); ++seed) {
+        if (map.values[seed] <= kHotCell || group[seed] >= 0) continue;
+        std::vector<size_t> pending{seed};
+        group[seed] = static_cast<int32_t>(seed);
+        int32_t left = map.columns, top = map.rows, right = -1, bottom = -1, cells = 0;
+        while (!pending.empty()) {
+            const size_t cell = pending.back();
+            pending.pop_back();
+            const auto column = static_cast<int32_t>(cell % static_cast<size_t>(map.columns));
+            const auto row = static_cast<int32_t>(cell / static_cast<size_t>(map.columns));
+            left = std::min(left, column), right = std::max(right, column);
+            top = std::min(top, row), bottom = std::max(bottom, row);
+            ++cells;
+            for (int32_t y = std::max(row - 1, 0); y <= std::min(row + 1, map.rows - 1); ++y)
+                for (int32_t x = std::max(column - 1, 0); x <= std::min(column + 1, map.columns - 1); ++x) {
+                    const size_t near =
+                        static_cast<size_t>(y) * static_cast<size_t>(map.columns) + static_cast<size_t>(x);
+                    if (group[near] >= 0 || map.values[near] <= kHotCell) continue;
+                    group[near] = static_cast<int32_t>(seed);
+                    pending.push_back(near);
+                }
+        }
+        if (!best || cells > best->cells)
+            best = MapRegion{left * map.cellPixels, top * map.cellPixels, (right - left + 1) * map.cellPixels,
+                             (bottom - top + 1) * map.cellPixels, cells};
+    }
+    if (best && 2 * int64_t{best->cells} > sampled) return std::nullopt;
+    return best;
+}
+
 } // namespace
 
 void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
@@ -219,7 +258,8 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     history.maps.secondCompressionMissed = MapOf(plane, stride, samples, evidence, MapValue::kSum);
     EvidenceToLikelihood(history.maps.secondCompressionMissed);
     for (const float value : history.maps.secondCompressionMissed.values)
-        history.cellsMissingSecondCompression += value > 0.95F ? 1 : 0;
+        history.cellsMissingSecondCompression += value > kHotCell ? 1 : 0;
+    history.maps.region = HotRegion(history.maps.secondCompressionMissed);
     history.maps.errorLevel = MapOf(
         plane, stride, samples, [](const BlockSample& s) { return std::optional<float>(s.errorLevel); },
         MapValue::kScaledMean);
