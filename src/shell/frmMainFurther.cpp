@@ -76,8 +76,8 @@ QWidget* frmMain::BuildFurtherPane() {
     picFurther_ = new QLabel(pane);
     picFurther_->setObjectName(QStringLiteral("picFurther"));
     picFurther_->setVisible(false);
-    column->addWidget(picFurther_);
     column->addWidget(BuildCompressionOverlayTools(pane));
+    column->addWidget(picFurther_);
     return pane;
 }
 
