@@ -1,5 +1,5 @@
-// Reading a JPEG's quantized coefficients with libjpeg-turbo's transcoding interface, which
-// entropy-decodes the file without the inverse transform.
+// Reading a JPEG's quantized luminance coefficients with libjpeg-turbo as it decodes the
+// picture, small and grey.
 
 #include "imaging/DctCoefficients.h"
 
@@ -52,9 +52,10 @@ void CountScan(j_common_ptr cinfo) {
     if (!errors.budget->AllowBlockScans(blocks)) Escape(cinfo);
 }
 
-// The whole-picture coefficient arrays the transcoding interface allocates, whatever the scans:
-// every component's blocks rounded up to whole sampling units, plus the copy kept here.
-int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+// A progressive file is held whole as coefficients before its first row is shown: every
+// component's blocks rounded up to whole sampling units. A sequential one holds an MCU row.
+int64_t LibraryCoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode) return 0;
     int64_t bytes = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& component = cinfo.comp_info[c];
@@ -64,9 +65,7 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
                              component.v_samp_factor * component.v_samp_factor;
         bytes += across * down * static_cast<int64_t>(sizeof(JBLOCK));
     }
-    const jpeg_component_info& first = cinfo.comp_info[0];
-    return bytes +
-           int64_t{first.width_in_blocks} * first.height_in_blocks * static_cast<int64_t>(sizeof(JBLOCK));
+    return bytes;
 }
 
 QuantizationTable TableOf(const JQUANT_TBL* table) {
@@ -79,50 +78,100 @@ bool ReadHeaderWithinBudget(jpeg_decompress_struct& cinfo, CoefficientErrors& er
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     return FitsPixelLimit(cinfo.image_width, cinfo.image_height) &&
            errors.budget->AllowPixels(cinfo.image_width, cinfo.image_height) &&
-           errors.budget->AllowCoefficientBytes(CoefficientBytes(cinfo));
+           errors.budget->AllowCoefficientBytes(LibraryCoefficientBytes(cinfo));
 }
 
-// Copies the first component's blocks out of libjpeg's arrays. The copy is sized before the
-// jump target's caller could lose it: the vector lives in the caller.
-void CopyLuminance(jpeg_decompress_struct& cinfo, jvirt_barray_ptr* arrays, CoefficientPlane& plane) {
-    const jpeg_component_info& component = cinfo.comp_info[0];
-    plane.widthInBlocks = static_cast<int32_t>(component.width_in_blocks);
-    plane.heightInBlocks = static_cast<int32_t>(component.height_in_blocks);
-    plane.quantization = TableOf(component.quant_table);
-    int16_t* out = plane.coefficients.data();
-    for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
-        JBLOCKARRAY blocks = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                              arrays[0], row, 1, FALSE);
-        for (JDIMENSION column = 0; column < component.width_in_blocks; ++column, out += kBlockArea)
-            std::copy(blocks[0][column], blocks[0][column] + kBlockArea, out);
+// The coefficients are taken where the decoder hands each block of the first component to its
+// inverse transform, still quantized: one entropy decoding, no whole-picture arrays for a
+// sequential file, and the other components neither kept nor transformed (the picture is
+// decoded as grey at a quarter of its size). The table of transforms is the library's own
+// (jpegint.h, unchanged since libjpeg 6b); its first entry is wrapped for the read.
+using InverseTransform = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+struct InverseTransforms {
+    void (*startPass)(j_decompress_ptr);
+    InverseTransform inverse[MAX_COMPONENTS];
+};
+
+struct BlockCollector {
+    InverseTransform transform = nullptr;
+    CoefficientPlane* plane = nullptr;
+    JDIMENSION row = ~JDIMENSION{0}; // the iMCU row whose first block set `rowStart`
+    JSAMPARRAY rowStart = nullptr;
+};
+
+int ScaledBlockSize(const jpeg_component_info* component) {
+#if JPEG_LIB_VERSION >= 70
+    return component->DCT_h_scaled_size;
+#else
+    return component->DCT_scaled_size;
+#endif
+}
+
+void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFPTR block, JSAMPARRAY output,
+                  JDIMENSION column) {
+    auto& collector = *static_cast<BlockCollector*>(cinfo->client_data);
+    if (collector.row != cinfo->output_iMCU_row) {
+        collector.row = cinfo->output_iMCU_row;
+        collector.rowStart = output;
     }
+    const int side = ScaledBlockSize(component);
+    const int64_t blockRow =
+        int64_t{cinfo->output_iMCU_row} * component->v_samp_factor + (output - collector.rowStart) / side;
+    const int64_t blockColumn = column / static_cast<JDIMENSION>(side);
+    CoefficientPlane& plane = *collector.plane;
+    if (blockRow >= 0 && blockRow < plane.heightInBlocks && blockColumn < plane.widthInBlocks) {
+        const auto first = static_cast<size_t>((blockRow * plane.widthInBlocks + blockColumn) * kBlockArea);
+        std::copy(block, block + kBlockArea, plane.coefficients.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    collector.transform(cinfo, component, block, output, column);
+}
+
+// Pulls the picture through, a few grey rows at a time, for the blocks it hands over.
+void DecodeRows(jpeg_decompress_struct& cinfo, std::vector<JSAMPLE>& rows) {
+    const JDIMENSION height = std::max<JDIMENSION>(cinfo.rec_outbuf_height, 1);
+    rows.resize(size_t{cinfo.output_width} * cinfo.output_components * height);
+    std::vector<JSAMPROW> pointers(height);
+    for (JDIMENSION i = 0; i < height; ++i)
+        pointers[i] = rows.data() + size_t{i} * cinfo.output_width * cinfo.output_components;
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, pointers.data(), height);
 }
 
 // Everything libjpeg may leave by a long jump happens in here; the function holds no object
-// with a destructor. `coefficients` is sized from the header before the blocks are copied.
+// with a destructor. `result`'s vectors and `rows` are sized outside the jump's reach or
+// belong to the caller.
 bool RunRead(jpeg_decompress_struct& cinfo, CoefficientErrors& errors, std::span<const uint8_t> bytes,
-             DctCoefficients& result) {
+             DctCoefficients& result, BlockCollector& collector, std::vector<JSAMPLE>& rows) {
     if (setjmp(errors.escape) != 0) return false;
     jpeg_create_decompress(&cinfo);
     errors.progress.progress_monitor = CountScan;
     cinfo.progress = &errors.progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (!ReadHeaderWithinBudget(cinfo, errors)) return false;
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-    if (arrays == nullptr) return false;
+    if (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 4; // a quarter: the decoder still keeps every coefficient of a block
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.client_data = &collector;
+    if (!jpeg_start_decompress(&cinfo)) return false;
+    auto* transforms = reinterpret_cast<InverseTransforms*>(cinfo.idct);
+    collector.transform = transforms->inverse[0];
+    transforms->inverse[0] = CollectBlock;
     result.width = static_cast<int32_t>(cinfo.image_width);
     result.height = static_cast<int32_t>(cinfo.image_height);
     result.components = cinfo.num_components;
     result.progressive = cinfo.progressive_mode != 0;
     for (int c = 0; c < cinfo.num_components; ++c)
         result.tables[static_cast<size_t>(c)] = TableOf(cinfo.comp_info[c].quant_table);
-    CopyLuminance(cinfo, arrays, result.luminance);
+    result.luminance.quantization = result.tables[0];
+    DecodeRows(cinfo, rows);
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
 // The header alone, to size the result's vectors outside the code a jump may leave.
-bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, size_t& luminanceValues) {
+bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, int32_t& across, int32_t& down) {
     jpeg_decompress_struct cinfo{};
     CoefficientErrors errors{};
     cinfo.err = jpeg_std_error(&errors.base);
@@ -136,8 +185,8 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, size_t& lumi
         if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK &&
             FitsPixelLimit(cinfo.image_width, cinfo.image_height)) {
             components = static_cast<size_t>(cinfo.num_components);
-            luminanceValues = size_t{cinfo.comp_info[0].width_in_blocks} *
-                              cinfo.comp_info[0].height_in_blocks * static_cast<size_t>(kBlockArea);
+            across = static_cast<int32_t>(cinfo.comp_info[0].width_in_blocks);
+            down = static_cast<int32_t>(cinfo.comp_info[0].height_in_blocks);
             ok = true;
         }
     }
@@ -154,14 +203,20 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
     if (!limits) return std::nullopt;
     cDecodingBudget budget(*limits);
     size_t components = 0;
-    size_t luminanceValues = 0;
+    int32_t across = 0;
+    int32_t down = 0;
     // The pixel and memory limits are checked on the header before the copy is allocated.
-    bool read = ProbeSizes(bytes, components, luminanceValues) &&
-                budget.AllowCoefficientBytes(static_cast<int64_t>(luminanceValues) * 2);
+    bool read = ProbeSizes(bytes, components, across, down) &&
+                budget.AllowCoefficientBytes(int64_t{across} * down * kBlockArea * 2);
     DctCoefficients result;
     if (read) {
         result.tables.resize(components);
-        result.luminance.coefficients.resize(luminanceValues);
+        result.luminance.widthInBlocks = across;
+        result.luminance.heightInBlocks = down;
+        result.luminance.coefficients.assign(
+            static_cast<size_t>(across) * static_cast<size_t>(down) * kBlockArea, 0);
+        BlockCollector collector{nullptr, &result.luminance};
+        std::vector<JSAMPLE> rows;
         jpeg_decompress_struct cinfo{};
         CoefficientErrors errors{};
         errors.budget = &budget;
@@ -169,7 +224,7 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
         errors.base.error_exit = Escape;
         errors.base.emit_message = IgnoreMessage;
         errors.base.output_message = IgnoreOutput;
-        read = RunRead(cinfo, errors, bytes, result);
+        read = RunRead(cinfo, errors, bytes, result, collector, rows);
         jpeg_destroy_decompress(&cinfo);
     }
     allowance.Spend(budget, 0);
