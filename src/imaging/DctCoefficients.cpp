@@ -120,8 +120,17 @@ void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFP
     const int64_t blockColumn = column / static_cast<JDIMENSION>(side);
     CoefficientPlane& plane = *collector.plane;
     if (blockRow >= 0 && blockRow < plane.heightInBlocks && blockColumn < plane.widthInBlocks) {
-        const auto first = static_cast<size_t>((blockRow * plane.widthInBlocks + blockColumn) * kBlockArea);
-        std::copy(block, block + kBlockArea, plane.coefficients.begin() + static_cast<std::ptrdiff_t>(first));
+        const auto index = static_cast<size_t>(blockRow * plane.widthInBlocks + blockColumn);
+        int16_t* leading = plane.leading.data() + index * kLeadingCoefficients.size();
+        for (const int k : kLeadingCoefficients)
+            *leading++ = block[k];
+        if (const int32_t slot = plane.rowSlot[static_cast<size_t>(blockRow)]; slot >= 0) {
+            const auto first = (static_cast<size_t>(slot) * static_cast<size_t>(plane.widthInBlocks) +
+                                static_cast<size_t>(blockColumn)) *
+                               kBlockArea;
+            std::copy(block, block + kBlockArea,
+                      plane.coefficients.begin() + static_cast<std::ptrdiff_t>(first));
+        }
     }
     collector.transform(cinfo, component, block, output, column);
 }
@@ -196,8 +205,25 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, int32_t& acr
 
 } // namespace
 
+namespace {
+
+// The kept rows' places, and the plane's storage sized for them.
+int64_t PlanePlaces(CoefficientPlane& plane, KeptBlockRows keep) {
+    plane.rowSlot.assign(static_cast<size_t>(plane.heightInBlocks), -1);
+    int32_t kept = 0;
+    for (int32_t row = 0; row < plane.heightInBlocks; ++row)
+        if (keep == nullptr || keep(plane.widthInBlocks, plane.heightInBlocks, row))
+            plane.rowSlot[static_cast<size_t>(row)] = kept++;
+    const int64_t blocks = int64_t{plane.widthInBlocks} * plane.heightInBlocks;
+    return (int64_t{kept} * plane.widthInBlocks * kBlockArea +
+            blocks * static_cast<int64_t>(kLeadingCoefficients.size())) *
+           static_cast<int64_t>(sizeof(int16_t));
+}
+
+} // namespace
+
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
-                                                   cDecodeAllowance& allowance) {
+                                                   cDecodeAllowance& allowance, KeptBlockRows keep) {
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(bytes.size()));
     if (!limits) return std::nullopt;
@@ -206,15 +232,21 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
     int32_t across = 0;
     int32_t down = 0;
     // The pixel and memory limits are checked on the header before the copy is allocated.
-    bool read = ProbeSizes(bytes, components, across, down) &&
-                budget.AllowCoefficientBytes(int64_t{across} * down * kBlockArea * 2);
     DctCoefficients result;
+    bool read = ProbeSizes(bytes, components, across, down);
     if (read) {
-        result.tables.resize(components);
         result.luminance.widthInBlocks = across;
         result.luminance.heightInBlocks = down;
-        result.luminance.coefficients.assign(
-            static_cast<size_t>(across) * static_cast<size_t>(down) * kBlockArea, 0);
+        read = budget.AllowCoefficientBytes(PlanePlaces(result.luminance, keep));
+    }
+    if (read) {
+        CoefficientPlane& plane = result.luminance;
+        result.tables.resize(components);
+        const auto kept = static_cast<size_t>(std::count_if(plane.rowSlot.begin(), plane.rowSlot.end(),
+                                                            [](int32_t slot) { return slot >= 0; }));
+        plane.coefficients.assign(kept * static_cast<size_t>(across) * kBlockArea, 0);
+        plane.leading.assign(
+            static_cast<size_t>(across) * static_cast<size_t>(down) * kLeadingCoefficients.size(), 0);
         BlockCollector collector{nullptr, &result.luminance};
         std::vector<JSAMPLE> rows;
         jpeg_decompress_struct cinfo{};

@@ -120,6 +120,97 @@ TEST(CompressionHistory, ProgressiveFilesGiveTheCoefficientsOfBaselineOnes) {
     EXPECT_EQ(progressive->tables, baseline->tables);
 }
 
+// A colour picture of a size no block grid fits, with its chroma halved both ways, as cameras
+// write them.
+std::vector<uint8_t> ColourPicture(int width, int height, bool progressive) {
+    const Grey texture = Texture(11);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
+                    static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(texture[(y % kSide) * kSide + (x * (c + 1)) % kSide]);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(width) * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+// The luminance blocks as libjpeg's transcoding interface reads them, top row first.
+std::vector<int16_t> TranscodedLuminance(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    std::vector<int16_t> blocks;
+    const jpeg_component_info& luminance = cinfo.comp_info[0];
+    for (JDIMENSION row = 0; row < luminance.height_in_blocks; ++row) {
+        JBLOCKARRAY line = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[0],
+                                                            row, 1, FALSE);
+        for (JDIMENSION column = 0; column < luminance.width_in_blocks; ++column)
+            blocks.insert(blocks.end(), line[0][column], line[0][column] + kBlockArea);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return blocks;
+}
+
+TEST(CompressionHistory, BlocksTakenDuringTheDecodeAreTheFilesOwn) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const std::vector<uint8_t> bytes = ColourPicture(203, 150, progressive);
+        const std::vector<int16_t> expected = TranscodedLuminance(bytes);
+        cDecodeAllowance allowance(2, int64_t{1} << 30, int64_t{1} << 30);
+        const std::optional<DctCoefficients> all = ReadDctCoefficients(bytes, allowance);
+        // Every third row whole; the leading coefficients of every block.
+        const std::optional<DctCoefficients> some =
+            ReadDctCoefficients(bytes, allowance, [](int32_t, int32_t, int32_t row) { return row % 3 == 0; });
+        ASSERT_TRUE(all && some);
+        const CoefficientPlane& plane = all->luminance;
+        ASSERT_EQ(plane.widthInBlocks, 26);
+        ASSERT_EQ(plane.heightInBlocks, 19);
+        EXPECT_EQ(plane.coefficients, expected);
+        for (int32_t row = 0; row < plane.heightInBlocks; ++row) {
+            EXPECT_EQ(some->luminance.HasRow(row), row % 3 == 0);
+            for (int32_t column = 0; column < plane.widthInBlocks; ++column) {
+                const std::span<const int16_t> block = plane.Block(column, row);
+                if (some->luminance.HasRow(row)) {
+                    EXPECT_TRUE(std::ranges::equal(some->luminance.Block(column, row), block));
+                }
+                const size_t first = (static_cast<size_t>(row) * 26 + static_cast<size_t>(column)) *
+                                     kLeadingCoefficients.size();
+                for (size_t i = 0; i < kLeadingCoefficients.size(); ++i)
+                    ASSERT_EQ(some->luminance.leading[first + i],
+                              block[static_cast<size_t>(kLeadingCoefficients[i])]);
+            }
+        }
+    }
+}
+
 TEST(CompressionHistory, ReadsStayWithinTheirAllowance) {
     const std::vector<uint8_t> once = Compress(Texture(7), 90);
     cDecodeAllowance allowance(1, int64_t{1} << 30, int64_t{1} << 30);

@@ -151,7 +151,8 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
 
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
                                                             cDecodeAllowance& allowance) {
-    const std::optional<DctCoefficients> coefficients = ReadDctCoefficients(bytes, allowance);
+    const std::optional<DctCoefficients> coefficients =
+        ReadDctCoefficients(bytes, allowance, further::BlockRowMeasured);
     if (!coefficients) return std::nullopt;
     const CoefficientPlane& plane = coefficients->luminance;
     if (plane.widthInBlocks < 2 || plane.heightInBlocks < 2) return std::nullopt;

@@ -230,6 +230,12 @@ std::optional<MapRegion> HotRegion(const CompressionMap& map) {
 
 } // namespace
 
+bool BlockRowMeasured(int32_t across, int32_t down, int32_t row) {
+    const int32_t blocks = SampleStride(across, down, kMaxSampledBlocks);
+    const int32_t windows = SampleStride(across - 1, down - 1, kMaxGridWindows);
+    return row % blocks == 0 || row % windows == 0 || (row > 0 && (row - 1) % windows == 0);
+}
+
 void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     const int32_t stride = SampleStride(plane.widthInBlocks, plane.heightInBlocks, kMaxSampledBlocks);
     const QuantizationTable reference = StandardLuminanceTable(90);
@@ -270,8 +276,8 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
 
 namespace {
 
-// The first AC frequencies in zigzag order, as natural indices: the ones most blocks keep.
-constexpr std::array<int, 9> kLowFrequencies = {1, 8, 16, 9, 2, 3, 10, 17, 24};
+// The first AC frequencies in zigzag order: the leading coefficients after the mean.
+constexpr size_t kLowFrequencies = kLeadingCoefficients.size() - 1;
 constexpr int32_t kHistogramReach = 60;   // values -60..60
 constexpr double kMinExpectedCount = 8.0; // bins expected to hold fewer are too noisy to judge
 constexpr int kMinJudgedBins = 6;
@@ -340,23 +346,23 @@ Departure DepartureOf(const Histogram& histogram) {
 void MeasureHistograms(const CoefficientPlane& plane, CompressionHistory& history) {
     using namespace compression_history;
     // One pass over the blocks fills the histograms of all the frequencies.
-    std::array<Histogram, kLowFrequencies.size()> histograms{};
-    for (size_t first = 0; first < plane.coefficients.size(); first += kBlockArea)
-        for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
-            const int value = plane.coefficients[first + static_cast<size_t>(kLowFrequencies[i])];
+    std::array<Histogram, kLowFrequencies> histograms{};
+    for (size_t first = 0; first < plane.leading.size(); first += kLeadingCoefficients.size())
+        for (size_t i = 0; i < kLowFrequencies; ++i) {
+            const int value = plane.leading[first + 1 + i];
             if (std::abs(value) <= kHistogramReach)
                 histograms[i][static_cast<size_t>(value + kHistogramReach)] += 1;
         }
-    const double thousands = static_cast<double>(plane.coefficients.size() / kBlockArea) / 1000.0;
+    const double thousands = static_cast<double>(plane.leading.size() / kLeadingCoefficients.size()) / 1000.0;
     double largest = 0;
-    for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
+    for (size_t i = 0; i < kLowFrequencies; ++i) {
         const Departure departure = DepartureOf(histograms[i]);
         if (!departure.judged) continue;
         if (departure.value > kMinDeparture && departure.value / thousands > kPeriodicDeparture)
             ++history.frequenciesPeriodic;
         if (departure.value > largest) {
             largest = departure.value;
-            history.currentStep = plane.quantization[static_cast<size_t>(kLowFrequencies[i])];
+            history.currentStep = plane.quantization[static_cast<size_t>(kLeadingCoefficients[i + 1])];
             history.estimatedPrimaryStep = departure.period * history.currentStep;
         }
     }
