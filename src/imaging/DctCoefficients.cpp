@@ -3,6 +3,8 @@
 
 #include "imaging/DctCoefficients.h"
 
+#include "imaging/LuminanceBlocks.h"
+
 #include "imaging/cDIBSection.h"
 
 #include <algorithm>
@@ -68,71 +70,11 @@ int64_t LibraryCoefficientBytes(const jpeg_decompress_struct& cinfo) {
     return bytes;
 }
 
-QuantizationTable TableOf(const JQUANT_TBL* table) {
-    QuantizationTable values{};
-    if (table != nullptr) std::copy(std::begin(table->quantval), std::end(table->quantval), values.begin());
-    return values;
-}
-
 bool ReadHeaderWithinBudget(jpeg_decompress_struct& cinfo, CoefficientErrors& errors) {
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     return FitsPixelLimit(cinfo.image_width, cinfo.image_height) &&
            errors.budget->AllowPixels(cinfo.image_width, cinfo.image_height) &&
            errors.budget->AllowCoefficientBytes(LibraryCoefficientBytes(cinfo));
-}
-
-// The coefficients are taken where the decoder hands each block of the first component to its
-// inverse transform, still quantized: one entropy decoding, no whole-picture arrays for a
-// sequential file, and the other components neither kept nor transformed (the picture is
-// decoded as grey at a quarter of its size). The table of transforms is the library's own
-// (jpegint.h, unchanged since libjpeg 6b); its first entry is wrapped for the read.
-using InverseTransform = void (*)(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
-struct InverseTransforms {
-    void (*startPass)(j_decompress_ptr);
-    InverseTransform inverse[MAX_COMPONENTS];
-};
-
-struct BlockCollector {
-    InverseTransform transform = nullptr;
-    CoefficientPlane* plane = nullptr;
-    JDIMENSION row = ~JDIMENSION{0}; // the iMCU row whose first block set `rowStart`
-    JSAMPARRAY rowStart = nullptr;
-};
-
-int ScaledBlockSize(const jpeg_component_info* component) {
-#if JPEG_LIB_VERSION >= 70
-    return component->DCT_h_scaled_size;
-#else
-    return component->DCT_scaled_size;
-#endif
-}
-
-void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFPTR block, JSAMPARRAY output,
-                  JDIMENSION column) {
-    auto& collector = *static_cast<BlockCollector*>(cinfo->client_data);
-    if (collector.row != cinfo->output_iMCU_row) {
-        collector.row = cinfo->output_iMCU_row;
-        collector.rowStart = output;
-    }
-    const int side = ScaledBlockSize(component);
-    const int64_t blockRow =
-        int64_t{cinfo->output_iMCU_row} * component->v_samp_factor + (output - collector.rowStart) / side;
-    const int64_t blockColumn = column / static_cast<JDIMENSION>(side);
-    CoefficientPlane& plane = *collector.plane;
-    if (blockRow >= 0 && blockRow < plane.heightInBlocks && blockColumn < plane.widthInBlocks) {
-        const auto index = static_cast<size_t>(blockRow * plane.widthInBlocks + blockColumn);
-        int16_t* leading = plane.leading.data() + index * kLeadingCoefficients.size();
-        for (const int k : kLeadingCoefficients)
-            *leading++ = block[k];
-        if (const int32_t slot = plane.rowSlot[static_cast<size_t>(blockRow)]; slot >= 0) {
-            const auto first = (static_cast<size_t>(slot) * static_cast<size_t>(plane.widthInBlocks) +
-                                static_cast<size_t>(blockColumn)) *
-                               kBlockArea;
-            std::copy(block, block + kBlockArea,
-                      plane.coefficients.begin() + static_cast<std::ptrdiff_t>(first));
-        }
-    }
-    collector.transform(cinfo, component, block, output, column);
 }
 
 // Pulls the picture through, a few grey rows at a time, for the blocks it hands over.
@@ -150,7 +92,7 @@ void DecodeRows(jpeg_decompress_struct& cinfo, std::vector<JSAMPLE>& rows) {
 // with a destructor. `result`'s vectors and `rows` are sized outside the jump's reach or
 // belong to the caller.
 bool RunRead(jpeg_decompress_struct& cinfo, CoefficientErrors& errors, std::span<const uint8_t> bytes,
-             DctCoefficients& result, BlockCollector& collector, std::vector<JSAMPLE>& rows) {
+             DctCoefficients& result, decoding::LuminanceCollector& collector, std::vector<JSAMPLE>& rows) {
     if (setjmp(errors.escape) != 0) return false;
     jpeg_create_decompress(&cinfo);
     errors.progress.progress_monitor = CountScan;
@@ -162,18 +104,8 @@ bool RunRead(jpeg_decompress_struct& cinfo, CoefficientErrors& errors, std::span
     cinfo.scale_num = 1;
     cinfo.scale_denom = 4; // a quarter: the decoder still keeps every coefficient of a block
     cinfo.dct_method = JDCT_ISLOW;
-    cinfo.client_data = &collector;
     if (!jpeg_start_decompress(&cinfo)) return false;
-    auto* transforms = reinterpret_cast<InverseTransforms*>(cinfo.idct);
-    collector.transform = transforms->inverse[0];
-    transforms->inverse[0] = CollectBlock;
-    result.width = static_cast<int32_t>(cinfo.image_width);
-    result.height = static_cast<int32_t>(cinfo.image_height);
-    result.components = cinfo.num_components;
-    result.progressive = cinfo.progressive_mode != 0;
-    for (int c = 0; c < cinfo.num_components; ++c)
-        result.tables[static_cast<size_t>(c)] = TableOf(cinfo.comp_info[c].quant_table);
-    result.luminance.quantization = result.tables[0];
+    decoding::StartCollecting(cinfo, collector, result);
     DecodeRows(cinfo, rows);
     jpeg_finish_decompress(&cinfo);
     return true;
@@ -205,23 +137,6 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, int32_t& acr
 
 } // namespace
 
-namespace {
-
-// The kept rows' places, and the plane's storage sized for them.
-int64_t PlanePlaces(CoefficientPlane& plane, KeptBlockRows keep) {
-    plane.rowSlot.assign(static_cast<size_t>(plane.heightInBlocks), -1);
-    int32_t kept = 0;
-    for (int32_t row = 0; row < plane.heightInBlocks; ++row)
-        if (keep == nullptr || keep(plane.widthInBlocks, plane.heightInBlocks, row))
-            plane.rowSlot[static_cast<size_t>(row)] = kept++;
-    const int64_t blocks = int64_t{plane.widthInBlocks} * plane.heightInBlocks;
-    return (int64_t{kept} * plane.widthInBlocks * kBlockArea +
-            blocks * static_cast<int64_t>(kLeadingCoefficients.size())) *
-           static_cast<int64_t>(sizeof(int16_t));
-}
-
-} // namespace
-
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
                                                    cDecodeAllowance& allowance, KeptBlockRows keep) {
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
@@ -235,19 +150,13 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
     DctCoefficients result;
     bool read = ProbeSizes(bytes, components, across, down);
     if (read) {
-        result.luminance.widthInBlocks = across;
-        result.luminance.heightInBlocks = down;
-        read = budget.AllowCoefficientBytes(PlanePlaces(result.luminance, keep));
+        read =
+            budget.AllowCoefficientBytes(decoding::PlanLuminancePlane(result.luminance, across, down, keep));
     }
     if (read) {
-        CoefficientPlane& plane = result.luminance;
         result.tables.resize(components);
-        const auto kept = static_cast<size_t>(std::count_if(plane.rowSlot.begin(), plane.rowSlot.end(),
-                                                            [](int32_t slot) { return slot >= 0; }));
-        plane.coefficients.assign(kept * static_cast<size_t>(across) * kBlockArea, 0);
-        plane.leading.assign(
-            static_cast<size_t>(across) * static_cast<size_t>(down) * kLeadingCoefficients.size(), 0);
-        BlockCollector collector{nullptr, &result.luminance};
+        decoding::AllocateLuminancePlane(result.luminance);
+        decoding::LuminanceCollector collector;
         std::vector<JSAMPLE> rows;
         jpeg_decompress_struct cinfo{};
         CoefficientErrors errors{};

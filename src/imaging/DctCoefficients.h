@@ -64,6 +64,16 @@ struct DctCoefficients {
 // read then spends. Nothing when the bytes are no JPEG that decodes, the allowance is spent, or
 // the picture needs more coefficient memory or work than it grants. Nothing is printed and no
 // exception escapes.
+// What a picture's own decode is asked to keep of its luminance blocks as it goes (see
+// decoding::JpegInput): the rows `keep` names whole, the leading coefficients of all. `taken` is
+// set when the decode handed over every block; a picture whose blocks would take more memory
+// than its budget grants is decoded without them.
+struct LuminanceRequest {
+    KeptBlockRows keep = nullptr;
+    DctCoefficients coefficients;
+    bool taken = false;
+};
+
 // `keep` names the rows of blocks kept whole; without it every row is.
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
                                                    cDecodeAllowance& allowance, KeptBlockRows keep = nullptr);

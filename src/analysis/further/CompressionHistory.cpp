@@ -41,12 +41,20 @@ uint64_t Checksum(std::span<const uint8_t> bytes) {
     return hash ^ (hash >> 32);
 }
 
-const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes) {
+// The blocks the picture's decode took when it did; otherwise the bytes are read for them.
+const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes,
+                                                   const DctCoefficients* decoded = nullptr) {
     thread_local std::optional<MeasuredFile> last;
     const uint64_t checksum = Checksum(bytes);
     if (!last || last->size != bytes.size() || last->checksum != checksum)
-        last = MeasuredFile{bytes.size(), checksum, MeasureCompressionHistory(bytes)};
+        last = MeasuredFile{bytes.size(), checksum,
+                            decoded != nullptr ? MeasureCompressionHistory(*decoded)
+                                               : MeasureCompressionHistory(bytes)};
     return last->history;
+}
+
+const std::optional<CompressionHistory>& HistoryOf(const FurtherContext& context) {
+    return HistoryOf(context.fileBytes, context.picture.luminanceBlocks.get());
 }
 
 Findings NothingToJudge(const char* rule) {
@@ -78,7 +86,7 @@ void LeaveMaps(const FurtherContext& context, const CompressionHistory& history)
 
 Findings RecompressionStabilityCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.recompression-stability";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (history) LeaveMaps(context, *history);
     if (!history || history->coefficientsCompared == 0) return NothingToJudge(kRule);
     if (history->primaryQuality < kMinStableQuality) {
@@ -103,7 +111,7 @@ Findings RecompressionStabilityCheck(const FurtherContext& context) {
 
 Findings DoubleQuantizationCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.double-quantization";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (!history || history->blocksSampled == 0) return NothingToJudge(kRule);
     const bool twice = history->frequenciesPeriodic >= kPeriodicFrequencies;
     Finding finding = StatusFinding(kRule, twice ? kStatusHighlySuspected : kStatusPass);
@@ -121,7 +129,7 @@ Findings DoubleQuantizationCheck(const FurtherContext& context) {
 
 Findings ShiftedGridCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.shifted-grid";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (!history || history->gridVotes == 0) return NothingToJudge(kRule);
     const bool shifted = history->foreignGridVotes > 0 && history->foreignGridLog10Nfa < kForeignGridLog10Nfa;
     Finding finding = StatusFinding(kRule, shifted ? kStatusHighlySuspected : kStatusPass);
@@ -154,11 +162,15 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
     const std::optional<DctCoefficients> coefficients =
         ReadDctCoefficients(bytes, allowance, further::BlockRowMeasured);
     if (!coefficients) return std::nullopt;
-    const CoefficientPlane& plane = coefficients->luminance;
+    return MeasureCompressionHistory(*coefficients);
+}
+
+std::optional<CompressionHistory> MeasureCompressionHistory(const DctCoefficients& coefficients) {
+    const CoefficientPlane& plane = coefficients.luminance;
     if (plane.widthInBlocks < 2 || plane.heightInBlocks < 2) return std::nullopt;
     CompressionHistory history;
-    history.width = coefficients->width;
-    history.height = coefficients->height;
+    history.width = coefficients.width;
+    history.height = coefficients.height;
     further::MeasureBlocks(plane, history);
     further::MeasureHistograms(plane, history);
     further::MeasureGrid(plane, history);

@@ -25,6 +25,7 @@
 
 #include "analysis/further/CompressionMaps.h"
 #include "analysis/further/FurtherContext.h"
+#include "imaging/DctCoefficients.h"
 #include "imaging/DecodeBudget.h"
 
 #include <cstdint>
@@ -79,6 +80,8 @@ struct CompressionHistory {
 // Nothing for bytes that are no JPEG, a picture of fewer than 2 x 2 blocks, or one over the
 // allowance.
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes);
+// The same from blocks already read (every row BlockRowMeasured names kept whole).
+std::optional<CompressionHistory> MeasureCompressionHistory(const DctCoefficients& coefficients);
 // The same within what is left of the caller's allowance, which the read then spends.
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
                                                             cDecodeAllowance& allowance);
