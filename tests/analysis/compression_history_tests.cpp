@@ -87,14 +87,18 @@ TEST(CompressionHistory, PictureSavedAgainWithItsTablesIsSuspectAndPastedRegionI
                 EXPECT_LT(map.At(column, row), 0.5F) << "cell at " << x << "," << y;
             }
         }
-    // The region the map points at overlaps the pasted one and lies within a cell of it.
+    // The region the map points at overlaps the pasted one and reaches no further than the
+    // cells around the ones it touches (each cell's likelihood weighs its neighbours).
     ASSERT_TRUE(maps->region.has_value());
     const MapRegion& region = *maps->region;
-    EXPECT_GT(region.cells, 0);
-    EXPECT_GE(region.left, kLeft - map.cellPixels);
-    EXPECT_GE(region.top, kTop - map.cellPixels);
-    EXPECT_LE(region.left + region.width, kLeft + kRegion + map.cellPixels);
-    EXPECT_LE(region.top + region.height, kTop + kRegion + map.cellPixels);
+    const int reach = 2 * map.cellPixels;
+    EXPECT_GE(region.cells, 4);
+    EXPECT_GE(region.left, kLeft - reach);
+    EXPECT_GE(region.top, kTop - reach);
+    EXPECT_LE(region.left + region.width, kLeft + kRegion + reach);
+    EXPECT_LE(region.top + region.height, kTop + kRegion + reach);
+    EXPECT_TRUE(region.left < kLeft + kRegion && region.left + region.width > kLeft &&
+                region.top < kTop + kRegion && region.top + region.height > kTop);
 }
 
 TEST(CompressionHistory, QuantizedTwiceWithOtherTablesIsSuspect) {

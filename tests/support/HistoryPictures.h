@@ -85,7 +85,7 @@ inline Grey Decompress(const std::vector<uint8_t>& bytes) {
 // at quality 50 on a grid shifted by (3, 5).
 struct PastedPicture {
     static constexpr int kQuality = 97;
-    static constexpr int kLeft = 96 + 3, kTop = 128 + 5, kRegion = 80;
+    static constexpr int kLeft = 96 + 3, kTop = 128 + 5, kRegion = 112;
     std::vector<uint8_t> bytes;
 };
 

@@ -189,15 +189,23 @@ void EvidenceToLikelihood(CompressionMap& map) {
         }
 }
 
+// Fewer hot cells than this in a group are too few to point at: single cells and pairs come
+// and go with the picture's texture.
+constexpr int32_t kMinRegionCells = 4;
+
 // The largest group of hot cells touching one another (across, down or corner to corner), as a
-// region of the picture; nothing when there is none or when it covers more than half the
-// sampled cells: then the whole picture behaves alike and the map points at no part of it.
+// region of the picture; nothing when it is small, when it holds less than half the hot cells,
+// or when it covers more than half the sampled cells: then the whole picture behaves alike and
+// the map points at no part of it.
 std::optional<MapRegion> HotRegion(const CompressionMap& map) {
     std::vector<int32_t> group(map.values.size(), -1);
     std::optional<MapRegion> best;
     int64_t sampled = 0;
-    for (const float value : map.values)
+    int32_t hot = 0;
+    for (const float value : map.values) {
         sampled += value >= 0.0F ? 1 : 0;
+        hot += value > kHotCell ? 1 : 0;
+    }
     for (size_t seed = 0; seed < map.values.size(); ++seed) {
         if (map.values[seed] <= kHotCell || group[seed] >= 0) continue;
         std::vector<size_t> pending{seed};
@@ -224,7 +232,10 @@ std::optional<MapRegion> HotRegion(const CompressionMap& map) {
             best = MapRegion{left * map.cellPixels, top * map.cellPixels, (right - left + 1) * map.cellPixels,
                              (bottom - top + 1) * map.cellPixels, cells};
     }
-    if (best && 2 * int64_t{best->cells} > sampled) return std::nullopt;
+    // A region stands out when it holds at least half the hot cells: hot cells spread over the
+    // picture in small groups are the scatter of a picture saved again as a whole.
+    if (!best || best->cells < kMinRegionCells || 2 * best->cells < hot || 2 * int64_t{best->cells} > sampled)
+        return std::nullopt;
     return best;
 }
 
