@@ -84,25 +84,36 @@ void LeaveMaps(const FurtherContext& context, const CompressionHistory& history)
 
 } // namespace
 
+bool RecompressionJudged(const CompressionHistory& history) {
+    return history.coefficientsCompared > 0 && history.expectedChanges >= kMinExpectedChanges;
+}
+
+bool SavedMoreThanOnce(const CompressionHistory& history) {
+    return RecompressionJudged(history) && history.changedToExpected < kResavedChangedToExpected;
+}
+
 Findings RecompressionStabilityCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.recompression-stability";
     const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (history) LeaveMaps(context, *history);
     if (!history || history->coefficientsCompared == 0) return NothingToJudge(kRule);
-    if (history->primaryQuality < kMinStableQuality) {
+    if (!RecompressionJudged(*history)) {
         Findings findings = NothingToJudge(kRule);
-        findings.back().With("quality", history->primaryQuality).With("minimumQuality", kMinStableQuality);
+        findings.back()
+            .With("quality", history->primaryQuality)
+            .With("expectedChanges", history->expectedChanges)
+            .With("minimumExpectedChanges", kMinExpectedChanges);
         return findings;
     }
-    const bool resaved = history->changedToRounding < kResavedChangedToRounding;
+    const bool resaved = SavedMoreThanOnce(*history);
     Finding finding = StatusFinding(kRule, resaved ? kStatusHighlySuspected : kStatusPass);
     WithSample(finding, *history)
         .With("coefficientsCompared", history->coefficientsCompared)
         .With("coefficientsChanged", history->coefficientsChanged)
         .With("changedShare", history->changedShare)
-        .With("roundingShare", history->roundingShare)
-        .With("changedToRounding", history->changedToRounding)
-        .With("threshold", kResavedChangedToRounding)
+        .With("expectedChanges", history->expectedChanges)
+        .With("changedToExpected", history->changedToExpected)
+        .With("threshold", kResavedChangedToExpected)
         .With("cellsMissingSecondCompression", history->cellsMissingSecondCompression)
         .With("hotCell", static_cast<double>(kHotCell))
         .With("savedMoreThanOnce", resaved);
@@ -177,8 +188,7 @@ std::optional<CompressionHistory> MeasureCompressionHistory(const DctCoefficient
     history.maps.width = history.width;
     history.maps.height = history.height;
     // Only a picture saved again as a whole has a rest that a missed region stands out from.
-    if (history.primaryQuality < kMinStableQuality || history.changedToRounding >= kResavedChangedToRounding)
-        history.maps.region.reset();
+    if (!RecompressionJudged(history) || !SavedMoreThanOnce(history)) history.maps.region.reset();
     if (history.maps.region) {
         // The last cells of a row or column may reach past the picture's edge.
         MapRegion& region = *history.maps.region;

@@ -52,6 +52,15 @@ struct CompressionHistory {
     // every quality.
     double roundingShare = 0;
     double changedToRounding = 0;
+    // What fresh rounding noise of the pixels (uniform, standard deviation 0.29, the same in
+    // coefficients since the transform is orthonormal) would change: per coefficient the chance
+    // that the noise passes half its step, P(|N(0, 0.29)| > step / 2), averaged over the table,
+    // and times the coefficients compared. A picture compressed once changes about as many; one
+    // decoded and saved again with the same tables about half as many, at every quality whose
+    // steps let rounding change anything.
+    double expectedShare = 0;
+    double expectedChanges = 0;
+    double changedToExpected = 0;
     int64_t cellsMissingSecondCompression = 0; // map cells whose likelihood exceeds 0.95
 
     // Double quantization: how far the histograms of the low frequencies depart from smooth
@@ -88,13 +97,14 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
 
 // The thresholds, set on camera originals and on edits of them saved again.
 namespace compression_history {
-// Below this quality (of the nearest standard table) the steps are coarse enough that a camera's
-// single compression is as stable as a second one: recompression cannot tell them apart there.
-inline constexpr int32_t kMinStableQuality = 94;
-// A picture whose changed share, against the rounding share, is below this was saved at least
-// twice: camera originals of quality 94 to 99 measured 0.14 to 0.25, the same pictures decoded
-// and saved again with their own tables 0.07 to 0.13.
-inline constexpr double kResavedChangedToRounding = 0.138;
+// Fewer expected changes than this are too few to count: the table's steps are so coarse that
+// rounding changes next to nothing, and what does change comes from clamped pixels.
+inline constexpr double kMinExpectedChanges = 40.0;
+// A picture whose changes, against the expected ones, are below this was saved at least twice:
+// the 16 camera originals of the corpus it judges (quality 92 to 99) measured 0.76 to 1.02, the
+// same pictures decoded and saved again with their own tables, with and without a square pasted
+// in, 0.37 to 0.60.
+inline constexpr double kResavedChangedToExpected = 0.66;
 // Histogram departure from smooth above which a frequency counts as periodic, and the number of
 // periodic frequencies that show a double quantization.
 // A frequency counts as periodic when its histogram departs from smooth by more than this
@@ -109,6 +119,11 @@ inline constexpr int32_t kPeriodicFrequencies = 1;
 // 10^-11, so a foreign grid counts only well below that.
 inline constexpr double kForeignGridLog10Nfa = -15.0;
 } // namespace compression_history
+
+// Whether recompression can judge the picture (enough changes expected), and whether it finds it
+// saved more than once.
+bool RecompressionJudged(const CompressionHistory& history);
+bool SavedMoreThanOnce(const CompressionHistory& history);
 
 // The further checks. Each measures the history once per file and thread (the three share it).
 Findings RecompressionStabilityCheck(const FurtherContext& context);

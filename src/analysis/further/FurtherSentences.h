@@ -47,10 +47,10 @@ inline constexpr auto kFurtherSentences = std::to_array<EvidenceSentence>({
      "correlation {correlation}."},
     {"further.compression.recompression-stability",
      "Compressed again with its own tables (nearest standard quality {quality}), {coefficientsChanged} of "
-     "{coefficientsCompared} luminance coefficients of {blocksSampled} sampled blocks change: "
-     "{changedToRounding} "
-     "times what rounding alone changes (a picture saved more than once stays below {threshold}). Saved more "
-     "than once: {savedMoreThanOnce}."},
+     "{coefficientsCompared} luminance coefficients of {blocksSampled} sampled blocks change where rounding "
+     "alone would change {expectedChanges}: {changedToExpected} times as many (a picture saved more than "
+     "once "
+     "stays below {threshold}). Saved more than once: {savedMoreThanOnce}."},
     {"further.compression.double-quantization",
      "The histograms of the low frequencies of {blocksSampled} blocks depart from smooth by up to "
      "{histogramPeriodicity} ({periodicityPerThousandBlocks} per thousand blocks; a frequency counts above "

@@ -154,6 +154,9 @@ constexpr double kOnceToRounding = 0.20;
 // The mean absolute rounding error of a pixel (uniform in -0.5..0.5, standard deviation 0.29),
 // as a coefficient of the orthonormal transform: about 0.23.
 constexpr double kMeanRoundingError = 0.23;
+// The standard deviation of a pixel's rounding error, uniform in -0.5..0.5: the square root of
+// 1/12.
+constexpr double kPixelRoundingNoise = 0.2887;
 
 struct ReplayRates {
     double resaved = 0;
@@ -268,6 +271,13 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
                                : static_cast<double>(history.coefficientsChanged) /
                                      static_cast<double>(history.coefficientsCompared);
     history.changedToRounding = history.changedShare / history.roundingShare;
+    for (const uint16_t step : plane.quantization)
+        history.expectedShare +=
+            std::erfc(std::max<double>(step, 1.0) / 2.0 / kPixelRoundingNoise / std::numbers::sqrt2) /
+            kBlockArea;
+    history.expectedChanges = history.expectedShare * static_cast<double>(history.coefficientsCompared);
+    history.changedToExpected =
+        history.expectedShare > 0 ? history.changedShare / history.expectedShare : 0.0;
 
     const ReplayRates rates{std::clamp(kResavedToRounding * history.roundingShare, 1e-4, 0.5),
                             std::clamp(kOnceToRounding * history.roundingShare, 2e-4, 0.6)};
