@@ -101,7 +101,7 @@ Findings RecompressionStabilityCheck(const FurtherContext& context) {
         Findings findings = NothingToJudge(kRule);
         findings.back()
             .With("quality", history->primaryQuality)
-            .With("expectedChanges", history->expectedChanges)
+            .With("expectedChanges", static_cast<int64_t>(std::llround(history->expectedChanges)))
             .With("minimumExpectedChanges", kMinExpectedChanges);
         return findings;
     }
@@ -111,7 +111,7 @@ Findings RecompressionStabilityCheck(const FurtherContext& context) {
         .With("coefficientsCompared", history->coefficientsCompared)
         .With("coefficientsChanged", history->coefficientsChanged)
         .With("changedShare", history->changedShare)
-        .With("expectedChanges", history->expectedChanges)
+        .With("expectedChanges", static_cast<int64_t>(std::llround(history->expectedChanges)))
         .With("changedToExpected", history->changedToExpected)
         .With("threshold", kResavedChangedToExpected)
         .With("cellsMissingSecondCompression", history->cellsMissingSecondCompression)
