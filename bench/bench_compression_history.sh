@@ -1,8 +1,9 @@
 #!/bin/sh
 # CPU time of the compression history checks on the largest camera picture, against djpeg: the
-# command's analysis (pellvane-validate --json), the checks' own measure
-# (compression_history_probe, which reads the file, its coefficients and replays them) and the
-# two together, each the median of ROUNDS runs (5 unless set), as multiples of djpeg's.
+# command's analysis (pellvane-validate --json, whose own decode of the picture hands the checks
+# their blocks) and the checks' stand-alone measure (compression_history_probe, which reads the
+# file and decodes its blocks itself, as the window's run does), each the median of ROUNDS runs
+# (5 unless set), as multiples of djpeg's; and the analysis's peak memory.
 # Goal: the analysis with the checks within 2 x djpeg. CPU time (user + system) is measured, so
 # that a busy machine skews it less than wall time. Needs GNU time and a Release build with the
 # benchmarks (cmake --build build --target compression_history_probe pellvane-validate).
@@ -21,7 +22,8 @@ cpu() { # median CPU seconds of a command over the rounds
 djpeg_s=$(cpu djpeg -outfile /dev/null "$picture")
 analysis_s=$(cpu "$build/pellvane-validate" --json "$picture")
 checks_s=$(cpu "$build/bench/compression_history_probe" "$picture")
+peak_kb=$(/usr/bin/time -f "%M" "$build/pellvane-validate" --json "$picture" 2>&1 >/dev/null | tail -n 1)
 echo "picture: $picture"
-awk -v d="$djpeg_s" -v a="$analysis_s" -v c="$checks_s" 'BEGIN {
-    printf "djpeg %.3f s; analysis %.3f s (%.2f x); checks %.3f s (%.2f x); together %.2f x djpeg (goal 2)\n",
-           d, a, a / d, c, c / d, (a + c) / d }'
+awk -v d="$djpeg_s" -v a="$analysis_s" -v c="$checks_s" -v m="$peak_kb" 'BEGIN {
+    printf "djpeg %.3f s; analysis with the checks %.3f s (%.2f x djpeg, goal 2); stand-alone checks %.3f s (%.2f x); analysis peak %.1f MB\n",
+           d, a, a / d, c, c / d, m / 1024 }'

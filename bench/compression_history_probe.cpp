@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         if (!mapsFolder.empty()) WriteMaps(mapsFolder, argv[i], history->maps);
         namespace ch = pellvane::compression_history;
         std::printf("{\"file\": \"%s\", \"measured\": true, \"quality\": %d, \"changedShare\": %.5f, "
-                    "\"changed\": %lld, \"changedToRounding\": %.4f, "
+                    "\"changed\": %lld, \"changedToRounding\": %.4f, \"expected\": %.1f, "
+                    "\"changedToExpected\": %.4f, "
                     "\"missedBlocks\": %lld, \"blocks\": %lld, \"periodicity\": %.3f, \"periodic\": %d, "
                     "\"primaryStep\": %d, \"step\": %d, \"gridVotes\": %lld, \"ownVotes\": %lld, "
                     "\"foreign\": [%d, %d], \"foreignVotes\": %lld, \"log10Nfa\": %.2f, "
@@ -57,16 +58,14 @@ int main(int argc, char** argv) {
                     argv[i], history->primaryQuality, history->changedShare,
 
                     static_cast<long long>(history->coefficientsChanged), history->changedToRounding,
+                    history->expectedChanges, history->changedToExpected,
                     static_cast<long long>(history->cellsMissingSecondCompression),
                     static_cast<long long>(history->blocksSampled), history->histogramPeriodicity,
                     history->frequenciesPeriodic, history->estimatedPrimaryStep, history->currentStep,
                     static_cast<long long>(history->gridVotes), static_cast<long long>(history->ownGridVotes),
                     history->foreignGridX, history->foreignGridY,
                     static_cast<long long>(history->foreignGridVotes), history->foreignGridLog10Nfa,
-                    history->primaryQuality >= ch::kMinStableQuality &&
-                            history->changedToRounding < ch::kResavedChangedToRounding
-                        ? "true"
-                        : "false",
+                    pellvane::SavedMoreThanOnce(*history) ? "true" : "false",
                     history->frequenciesPeriodic >= ch::kPeriodicFrequencies ? "true" : "false",
                     history->foreignGridVotes > 0 && history->foreignGridLog10Nfa < ch::kForeignGridLog10Nfa
                         ? "true"

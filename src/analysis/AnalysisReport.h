@@ -109,6 +109,9 @@ struct AnalysisReport {
     HeaderSignature headerSignature;
     // The signature against the exemplars of the file's model; empty when the run used no library.
     std::optional<ExemplarComparison> exemplars;
+    // The compression history's maps (aids for the eye, not verdicts), when its checks measured
+    // the picture.
+    std::optional<CompressionMaps> compressionMaps;
 };
 
 } // namespace pellvane

@@ -10,6 +10,7 @@
 #include "analysis/TrustRating.h"
 #include "analysis/checks/Checks.h"
 #include "analysis/further/FurtherChecks.h"
+#include "analysis/further/HistoryMeasures.h"
 #include "base/Text.h"
 #include "codec/TagStore.h"
 #include "codec/cExifCodec.h"
@@ -324,6 +325,7 @@ class cAnalysisRun {
         if (settings.exemplarsOf)
             report_.exemplars = CompareWithExemplars(report_.headerSignature, exemplars);
         report_.furtherComparison = std::move(pictures.embedded);
+        report_.compressionMaps = std::move(pictures.compression);
     }
 
     // The parser-error path: one row, class 2, no tests.
@@ -414,6 +416,14 @@ DigestsAhead EmbeddedDigestsAhead(const cEvidenceSnapshot& evidence, const IExif
     return DigestEmbeddedImages(codec, declaredPixels, evidence.Size());
 }
 
+// The main picture's digest, with the luminance blocks the compression history reads taken on
+// the way: its own decode of them would cost a second entropy decoding.
+constexpr DigestParts AnalysisParts() {
+    DigestParts parts = kAnalysisDigestParts;
+    parts.luminanceBlocks = further::BlockRowMeasured;
+    return parts;
+}
+
 // Decodes the picture (kept whole for a caller that shows it), then opens the codec and runs.
 void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                    const AnalysisSettings& settings, IAnalysisObserver& observer, AnalysisReport& report) {
@@ -421,7 +431,7 @@ void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& cod
     std::optional<PictureDigest> digest;
     cDecodingBudget budget(DecodeLimits::ForInput(evidence->Size()));
     if (!settings.keepPicture)
-        digest = DigestPictureBytes(evidence->Bytes(), kAnalysisDigestParts, budget);
+        digest = DigestPictureBytes(evidence->Bytes(), AnalysisParts(), budget);
     else if (picture.LoadPicture_FileBytes(evidence->Bytes(), evidence->Path(), budget))
         digest = DigestPicture(picture, kAnalysisDigestParts);
     if (!AcceptDigest(digest, budget.Cut(), *evidence, observer, report)) return;
@@ -438,7 +448,7 @@ void AnalyzeInTurn(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& cod
 void AnalyzeOverlapped(const EvidencePtr& evidence, std::unique_ptr<IExifCodec>& codec,
                        const AnalysisSettings& settings, IAnalysisObserver& observer,
                        AnalysisReport& report) {
-    cDigestJob pending(evidence->Bytes(), kAnalysisDigestParts);
+    cDigestJob pending(evidence->Bytes(), AnalysisParts());
     OpenCodec(evidence, codec, settings, report);
     const DigestsAhead ahead = EmbeddedDigestsAhead(*evidence, *codec, report);
     const std::optional<PictureDigest> digest = pending.Finish();

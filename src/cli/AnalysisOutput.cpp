@@ -1,6 +1,7 @@
 #include "cli/AnalysisOutput.h"
 
 #include "report/CodecListing.h"
+#include "report/CompressionMapsReport.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/EvidenceText.h"
 #include "report/FurtherSummary.h"
@@ -95,6 +96,8 @@ void AppendFurtherChecks(std::ostringstream& out, const AnalysisReport& report, 
         if (explain) out << EvidenceText(row, colour);
     }
     out << "  " << Printable(summary) << "\n";
+    if (const std::string region = report::CompressionRegionText(report); explain && !region.empty())
+        out << "  " << Printable(region) << "\n";
 }
 
 } // namespace

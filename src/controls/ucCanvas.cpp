@@ -140,6 +140,7 @@ void ucCanvas::PaintPicture(QPainter& painter) {
             scaledCache_.setDevicePixelRatio(ratio);
         }
         painter.drawPixmap(pictureRect_.topLeft(), scaledCache_);
+        PaintOverlay(painter, pictureRect_, image_.rect());
         return;
     }
     // Actual size: the visible part of the picture, enlarged by whole pixels.
@@ -151,6 +152,20 @@ void ucCanvas::PaintPicture(QPainter& painter) {
     painter.save();
     painter.setClipRect(pictureRect_);
     painter.drawImage(target, image_, source);
+    PaintOverlay(painter, target, source);
+    painter.restore();
+}
+
+// The overlay's part over `source` (in the picture's pixels) drawn into `target`.
+void ucCanvas::PaintOverlay(QPainter& painter, const QRect& target, const QRect& source) const {
+    if (overlay_.isNull() || overlayOpacity_ <= 0 || image_.isNull()) return;
+    const double across = double(overlay_.width()) / image_.width();
+    const double down = double(overlay_.height()) / image_.height();
+    const QRectF part(source.x() * across, source.y() * down, source.width() * across,
+                      source.height() * down);
+    painter.save();
+    painter.setOpacity(overlayOpacity_);
+    painter.drawImage(QRectF(target), overlay_, part);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "imaging/cDIBSection.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -41,6 +42,13 @@ class ucCanvas : public QFrame {
     const QString& Text() const { return text_; }
     void SetText(const QString& text);
 
+    // A picture drawn over the preview, stretched to cover it (upright as the picture is), at an
+    // opacity of 0 (not drawn) to 1; a null image for none. Call Repaint afterwards.
+    void SetOverlay(QImage overlay) { overlay_ = std::move(overlay); }
+    const QImage& Overlay() const { return overlay_; }
+    void SetOverlayOpacity(double opacity) { overlayOpacity_ = opacity < 0 ? 0 : opacity > 1 ? 1 : opacity; }
+    double OverlayOpacity() const { return overlayOpacity_; }
+
     // Recomputes where the picture is drawn; also runs whenever the control changes size.
     void Resize();
     void Repaint() { update(); }
@@ -63,6 +71,7 @@ class ucCanvas : public QFrame {
     void PaintBackground(QPainter& painter) const;
     void PaintPicture(QPainter& painter);
     void PaintText(QPainter& painter) const;
+    void PaintOverlay(QPainter& painter, const QRect& target, const QRect& source) const;
     QRect Area() const { return contentsRect(); }
 
     cDIBSection picture_;
@@ -78,6 +87,8 @@ class ucCanvas : public QFrame {
     QPoint panRange_;
     QPoint panPosition_;
     std::optional<QPoint> dragStart_;
+    QImage overlay_;
+    double overlayOpacity_ = 0;
 };
 
 } // namespace pellvane

@@ -1,7 +1,9 @@
-// Reading a JPEG's quantized coefficients with libjpeg-turbo's transcoding interface, which
-// entropy-decodes the file without the inverse transform.
+// Reading a JPEG's quantized luminance coefficients with libjpeg-turbo as it decodes the
+// picture, small and grey.
 
 #include "imaging/DctCoefficients.h"
+
+#include "imaging/LuminanceBlocks.h"
 
 #include "imaging/cDIBSection.h"
 
@@ -52,9 +54,10 @@ void CountScan(j_common_ptr cinfo) {
     if (!errors.budget->AllowBlockScans(blocks)) Escape(cinfo);
 }
 
-// The whole-picture coefficient arrays the transcoding interface allocates, whatever the scans:
-// every component's blocks rounded up to whole sampling units, plus the copy kept here.
-int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+// A progressive file is held whole as coefficients before its first row is shown: every
+// component's blocks rounded up to whole sampling units. A sequential one holds an MCU row.
+int64_t LibraryCoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode) return 0;
     int64_t bytes = 0;
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& component = cinfo.comp_info[c];
@@ -64,65 +67,52 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
                              component.v_samp_factor * component.v_samp_factor;
         bytes += across * down * static_cast<int64_t>(sizeof(JBLOCK));
     }
-    const jpeg_component_info& first = cinfo.comp_info[0];
-    return bytes +
-           int64_t{first.width_in_blocks} * first.height_in_blocks * static_cast<int64_t>(sizeof(JBLOCK));
-}
-
-QuantizationTable TableOf(const JQUANT_TBL* table) {
-    QuantizationTable values{};
-    if (table != nullptr) std::copy(std::begin(table->quantval), std::end(table->quantval), values.begin());
-    return values;
+    return bytes;
 }
 
 bool ReadHeaderWithinBudget(jpeg_decompress_struct& cinfo, CoefficientErrors& errors) {
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     return FitsPixelLimit(cinfo.image_width, cinfo.image_height) &&
            errors.budget->AllowPixels(cinfo.image_width, cinfo.image_height) &&
-           errors.budget->AllowCoefficientBytes(CoefficientBytes(cinfo));
+           errors.budget->AllowCoefficientBytes(LibraryCoefficientBytes(cinfo));
 }
 
-// Copies the first component's blocks out of libjpeg's arrays. The copy is sized before the
-// jump target's caller could lose it: the vector lives in the caller.
-void CopyLuminance(jpeg_decompress_struct& cinfo, jvirt_barray_ptr* arrays, CoefficientPlane& plane) {
-    const jpeg_component_info& component = cinfo.comp_info[0];
-    plane.widthInBlocks = static_cast<int32_t>(component.width_in_blocks);
-    plane.heightInBlocks = static_cast<int32_t>(component.height_in_blocks);
-    plane.quantization = TableOf(component.quant_table);
-    int16_t* out = plane.coefficients.data();
-    for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
-        JBLOCKARRAY blocks = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                              arrays[0], row, 1, FALSE);
-        for (JDIMENSION column = 0; column < component.width_in_blocks; ++column, out += kBlockArea)
-            std::copy(blocks[0][column], blocks[0][column] + kBlockArea, out);
-    }
+// Pulls the picture through, a few grey rows at a time, for the blocks it hands over.
+void DecodeRows(jpeg_decompress_struct& cinfo, std::vector<JSAMPLE>& rows) {
+    const JDIMENSION height = std::max<JDIMENSION>(cinfo.rec_outbuf_height, 1);
+    rows.resize(size_t{cinfo.output_width} * cinfo.output_components * height);
+    std::vector<JSAMPROW> pointers(height);
+    for (JDIMENSION i = 0; i < height; ++i)
+        pointers[i] = rows.data() + size_t{i} * cinfo.output_width * cinfo.output_components;
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, pointers.data(), height);
 }
 
 // Everything libjpeg may leave by a long jump happens in here; the function holds no object
-// with a destructor. `coefficients` is sized from the header before the blocks are copied.
+// with a destructor. `result`'s vectors and `rows` are sized outside the jump's reach or
+// belong to the caller.
 bool RunRead(jpeg_decompress_struct& cinfo, CoefficientErrors& errors, std::span<const uint8_t> bytes,
-             DctCoefficients& result) {
+             DctCoefficients& result, decoding::LuminanceCollector& collector, std::vector<JSAMPLE>& rows) {
     if (setjmp(errors.escape) != 0) return false;
     jpeg_create_decompress(&cinfo);
     errors.progress.progress_monitor = CountScan;
     cinfo.progress = &errors.progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (!ReadHeaderWithinBudget(cinfo, errors)) return false;
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-    if (arrays == nullptr) return false;
-    result.width = static_cast<int32_t>(cinfo.image_width);
-    result.height = static_cast<int32_t>(cinfo.image_height);
-    result.components = cinfo.num_components;
-    result.progressive = cinfo.progressive_mode != 0;
-    for (int c = 0; c < cinfo.num_components; ++c)
-        result.tables[static_cast<size_t>(c)] = TableOf(cinfo.comp_info[c].quant_table);
-    CopyLuminance(cinfo, arrays, result.luminance);
+    if (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 4; // a quarter: the decoder still keeps every coefficient of a block
+    cinfo.dct_method = JDCT_ISLOW;
+    if (!jpeg_start_decompress(&cinfo)) return false;
+    decoding::StartCollecting(cinfo, collector, result);
+    DecodeRows(cinfo, rows);
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
 // The header alone, to size the result's vectors outside the code a jump may leave.
-bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, size_t& luminanceValues) {
+bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, int32_t& across, int32_t& down) {
     jpeg_decompress_struct cinfo{};
     CoefficientErrors errors{};
     cinfo.err = jpeg_std_error(&errors.base);
@@ -136,8 +126,8 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, size_t& lumi
         if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK &&
             FitsPixelLimit(cinfo.image_width, cinfo.image_height)) {
             components = static_cast<size_t>(cinfo.num_components);
-            luminanceValues = size_t{cinfo.comp_info[0].width_in_blocks} *
-                              cinfo.comp_info[0].height_in_blocks * static_cast<size_t>(kBlockArea);
+            across = static_cast<int32_t>(cinfo.comp_info[0].width_in_blocks);
+            down = static_cast<int32_t>(cinfo.comp_info[0].height_in_blocks);
             ok = true;
         }
     }
@@ -148,20 +138,26 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, size_t& lumi
 } // namespace
 
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
-                                                   cDecodeAllowance& allowance) {
+                                                   cDecodeAllowance& allowance, KeptBlockRows keep) {
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(bytes.size()));
     if (!limits) return std::nullopt;
     cDecodingBudget budget(*limits);
     size_t components = 0;
-    size_t luminanceValues = 0;
+    int32_t across = 0;
+    int32_t down = 0;
     // The pixel and memory limits are checked on the header before the copy is allocated.
-    bool read = ProbeSizes(bytes, components, luminanceValues) &&
-                budget.AllowCoefficientBytes(static_cast<int64_t>(luminanceValues) * 2);
     DctCoefficients result;
+    bool read = ProbeSizes(bytes, components, across, down);
+    if (read) {
+        read =
+            budget.AllowCoefficientBytes(decoding::PlanLuminancePlane(result.luminance, across, down, keep));
+    }
     if (read) {
         result.tables.resize(components);
-        result.luminance.coefficients.resize(luminanceValues);
+        decoding::AllocateLuminancePlane(result.luminance);
+        decoding::LuminanceCollector collector;
+        std::vector<JSAMPLE> rows;
         jpeg_decompress_struct cinfo{};
         CoefficientErrors errors{};
         errors.budget = &budget;
@@ -169,7 +165,7 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
         errors.base.error_exit = Escape;
         errors.base.emit_message = IgnoreMessage;
         errors.base.output_message = IgnoreOutput;
-        read = RunRead(cinfo, errors, bytes, result);
+        read = RunRead(cinfo, errors, bytes, result, collector, rows);
         jpeg_destroy_decompress(&cinfo);
     }
     allowance.Spend(budget, 0);

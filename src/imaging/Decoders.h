@@ -6,6 +6,7 @@
 // None of them prints anything or lets an exception escape. The buffer's contents after a
 // failure are unspecified; the caller empties it.
 
+#include "imaging/DctCoefficients.h"
 #include "imaging/DecodeBudget.h"
 #include "imaging/RegularFile.h"
 #include "imaging/cDIBSection.h"
@@ -41,6 +42,8 @@ struct JpegInput {
     const cRegularFile* file = nullptr;
     // The budget the decode is checked against; without one, that of the input's size.
     cDecodingBudget* budget = nullptr;
+    // The luminance blocks to take on the way, for the compression history; may be null.
+    LuminanceRequest* luminance = nullptr;
 };
 
 // Decodes a JPEG into the sink row by row, with the same pixels and the same failures as

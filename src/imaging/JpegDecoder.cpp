@@ -1,6 +1,7 @@
 // JPEG decoding with libjpeg-turbo, straight into the buffer's blue-green-red-alpha layout.
 
 #include "imaging/Decoders.h"
+#include "imaging/LuminanceBlocks.h"
 
 #include "imaging/Rounding.h"
 
@@ -227,8 +228,21 @@ bool ReadHeader(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const J
            errors.budget->AllowCoefficientBytes(CoefficientBytes(cinfo));
 }
 
+// Wraps the inverse transform to take the luminance blocks a caller asked for, when their
+// storage fits the budget's coefficient memory; a picture too large is decoded without them.
+void StartLuminance(jpeg_decompress_struct& cinfo, const cDecodingBudget& budget, LuminanceRequest& request,
+                    LuminanceCollector& collector) {
+    const jpeg_component_info& first = cinfo.comp_info[0];
+    const int64_t bytes =
+        PlanLuminancePlane(request.coefficients.luminance, static_cast<int32_t>(first.width_in_blocks),
+                           static_cast<int32_t>(first.height_in_blocks), request.keep);
+    if (bytes > budget.Limits().coefficientBytes) return;
+    AllocateLuminancePlane(request.coefficients.luminance);
+    StartCollecting(cinfo, collector, request.coefficients);
+}
+
 bool RunDecompress(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, const JpegInput& input,
-                   FileSource* fileSource, IRowSink& sink) {
+                   FileSource* fileSource, IRowSink& sink, LuminanceCollector& collector) {
     if (setjmp(errors.escape) != 0) return false;
     if (!ReadHeader(cinfo, errors, input, fileSource)) return false;
     const bool inks = UsesInks(cinfo);
@@ -238,7 +252,11 @@ bool RunDecompress(jpeg_decompress_struct& cinfo, JpegErrorManager& errors, cons
     if (errors.ranOutOfData && jpeg_has_multiple_scans(&cinfo) && !AllScansArrived(cinfo)) return false;
     if (!sink.Begin(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height)))
         return false;
-    return inks ? ReadCmykRows(cinfo, sink) : ReadBgraRows(cinfo, sink);
+    if (input.luminance != nullptr) StartLuminance(cinfo, *errors.budget, *input.luminance, collector);
+    const bool read = inks ? ReadCmykRows(cinfo, sink) : ReadBgraRows(cinfo, sink);
+    if (input.luminance != nullptr)
+        input.luminance->taken = read && collector.plane != nullptr && !errors.ranOutOfData;
+    return read;
 }
 
 // The rows of a whole pixel buffer, bottom-up in memory.
@@ -284,6 +302,7 @@ struct Decompression {
     JpegErrorManager errors{};
     std::unique_ptr<FileSource> fileSource;
     std::optional<cDecodingBudget> ownBudget;
+    LuminanceCollector collector;
 };
 
 } // namespace
@@ -291,7 +310,7 @@ struct Decompression {
 bool StreamJpeg(const JpegInput& input, IRowSink& sink) {
     Decompression decompression(input);
     return RunDecompress(decompression.cinfo, decompression.errors, input, decompression.fileSource.get(),
-                         sink);
+                         sink, decompression.collector);
 }
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, cDIBSection& target, cDecodingBudget& budget) {

@@ -41,7 +41,18 @@ class cDigestSink final : public decoding::IRowSink {
         for (int32_t row = firstTopRow; row < firstTopRow + count; ++row)
             builder_->AddRow(height_ - 1 - row, RowFor(row));
     }
-    PictureDigest Finish() { return builder_->Finish(image_type::kJpeg, alpha_class::kOpaque); }
+    PictureDigest Finish() {
+        PictureDigest digest = builder_->Finish(image_type::kJpeg, alpha_class::kOpaque);
+        if (luminance_.taken)
+            digest.luminanceBlocks =
+                std::make_shared<const DctCoefficients>(std::move(luminance_.coefficients));
+        return digest;
+    }
+    // What the decode is asked to take besides the rows; null when the parts ask for nothing.
+    LuminanceRequest* Luminance() {
+        luminance_.keep = parts_.luminanceBlocks;
+        return parts_.luminanceBlocks != nullptr ? &luminance_ : nullptr;
+    }
 
   private:
     DigestParts parts_;
@@ -49,6 +60,7 @@ class cDigestSink final : public decoding::IRowSink {
     size_t stride_ = 0;
     int32_t height_ = 0;
     static thread_local std::vector<uint8_t> strip_;
+    LuminanceRequest luminance_;
 };
 
 thread_local std::vector<uint8_t> cDigestSink::strip_;
@@ -56,7 +68,8 @@ thread_local std::vector<uint8_t> cDigestSink::strip_;
 std::optional<PictureDigest> DigestJpegWhole(const cRegularFile& file, DigestParts parts,
                                              cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file, &budget}, sink)) return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{{}, &file, &budget, sink.Luminance()}, sink))
+        return std::nullopt;
     return sink.Finish();
 }
 
@@ -77,7 +90,8 @@ std::optional<PictureDigest> DigestOtherFormat(std::span<const uint8_t> bytes, D
 std::optional<PictureDigest> DigestJpegWhole(std::span<const uint8_t> bytes, DigestParts parts,
                                              cDecodingBudget& budget) {
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink)) return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget, sink.Luminance()}, sink))
+        return std::nullopt;
     return sink.Finish();
 }
 
@@ -195,7 +209,8 @@ void cDigestBuilder::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) 
 }
 
 PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
-    PictureDigest digest{imageType, width_, height_, alpha, std::nullopt, cHistogram(), std::nullopt};
+    PictureDigest digest{imageType,    width_,       height_,      alpha,
+                         std::nullopt, cHistogram(), std::nullopt, nullptr};
     if (reduction_) {
         cDIBSection reduced;
         if (reduced.InitializeDIBForOverwrite(kFingerprintSide, kFingerprintSide)) {
@@ -213,7 +228,8 @@ PictureDigest cDigestBuilder::Finish(int32_t imageType, int32_t alpha) {
 
 PictureDigest DigestPicture(const cDIBSection& picture, DigestParts parts) {
     if (picture.IsEmpty())
-        return PictureDigest{picture.ImageType(), 0, 0, picture.Alpha(), std::nullopt, {}, std::nullopt};
+        return PictureDigest{picture.ImageType(), 0,      0, picture.Alpha(), std::nullopt, {},
+                             std::nullopt,        nullptr};
     const ResampleQuality quality =
         picture.HighQualityInterpolation() ? ResampleQuality::kSmooth : ResampleQuality::kNearest;
     cDigestBuilder builder(picture.Width(), picture.Height(), parts, quality);
@@ -264,7 +280,8 @@ std::optional<PictureDigest> DigestPictureBytes(std::span<const uint8_t> bytes, 
     }
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     cDigestSink sink(parts);
-    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget}, sink)) return std::nullopt;
+    if (!decoding::StreamJpeg(decoding::JpegInput{bytes, nullptr, &budget, sink.Luminance()}, sink))
+        return std::nullopt;
     return sink.Finish();
 }
 

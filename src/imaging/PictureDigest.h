@@ -5,6 +5,7 @@
 // through a strip of a few rows, so that a picture of any size is summarised in a few strips'
 // memory. Both ways run the same code, so their digests cannot differ.
 
+#include "imaging/DctCoefficients.h"
 #include "imaging/Resample.h"
 #include "imaging/cDIBSection.h"
 #include "imaging/cHistogram.h"
@@ -24,6 +25,8 @@ struct DigestParts {
     bool fingerprint = true;
     bool histogram = true;
     bool reduced = false; // the reduced picture the further checks compare embedded images with
+    // For a JPEG decoded from its bytes: the luminance blocks taken on the way, these rows whole.
+    KeptBlockRows luminanceBlocks = nullptr;
 };
 
 // What comparing an embedded image with the main picture needs.
@@ -65,6 +68,8 @@ struct PictureDigest {
     cHistogram histogram;
     // The picture reduced, from the same rows as the fingerprint; empty when not asked for.
     std::optional<ReducedPicture> reduced;
+    // The luminance blocks the decode took when asked to; shared, as digests are copied.
+    std::shared_ptr<const DctCoefficients> luminanceBlocks;
 };
 
 // Shrinks a picture that arrives row by row, in any order, to its reduced size by averaging the

@@ -38,7 +38,8 @@ uint32_t HeatColour(float value) {
 }
 
 std::string HeatMapSvg(const CompressionMap& map, int32_t pixelsPerCell, std::string_view title,
-                       std::string_view coolLabel, std::string_view hotLabel) {
+                       std::string_view coolLabel, std::string_view hotLabel,
+                       const std::optional<MapRegion>& region) {
     const int32_t cell = std::max(pixelsPerCell, 1);
     const int32_t width = std::max(map.columns * cell, 200);
     const int32_t height = map.rows * cell + kLegendHeight;
@@ -51,6 +52,14 @@ std::string HeatMapSvg(const CompressionMap& map, int32_t pixelsPerCell, std::st
             svg << "<rect x=\"" << column * cell << "\" y=\"" << row * cell << "\" width=\"" << cell
                 << "\" height=\"" << cell << "\" fill=\"" << ColourHex(HeatColour(map.At(column, row)))
                 << "\"/>";
+    if (region && map.cellPixels > 0) {
+        const auto scaled = [&](int32_t pixels) {
+            return (pixels + map.cellPixels - 1) / map.cellPixels * cell;
+        };
+        svg << "<rect class=\"region\" x=\"" << region->left / map.cellPixels * cell << "\" y=\""
+            << region->top / map.cellPixels * cell << "\" width=\"" << scaled(region->width) << "\" height=\""
+            << scaled(region->height) << "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"/>";
+    }
     const int32_t legendTop = map.rows * cell + 6;
     const int32_t step = (width - 2) / kLegendSteps;
     for (int32_t i = 0; i < kLegendSteps; ++i)
@@ -65,8 +74,9 @@ std::string HeatMapSvg(const CompressionMap& map, int32_t pixelsPerCell, std::st
 }
 
 std::string HeatMapDataUri(const CompressionMap& map, int32_t pixelsPerCell, std::string_view title,
-                           std::string_view coolLabel, std::string_view hotLabel) {
-    const std::string svg = HeatMapSvg(map, pixelsPerCell, title, coolLabel, hotLabel);
+                           std::string_view coolLabel, std::string_view hotLabel,
+                           const std::optional<MapRegion>& region) {
+    const std::string svg = HeatMapSvg(map, pixelsPerCell, title, coolLabel, hotLabel, region);
     return "data:image/svg+xml;base64," +
            Base64(std::span(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()));
 }

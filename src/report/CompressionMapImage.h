@@ -5,6 +5,7 @@
 
 #include "analysis/further/CompressionHistory.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,14 @@ uint32_t HeatColour(float value);
 
 // The map as an SVG document, `pixelsPerCell` pixels a cell, with the legend's texts given
 // (already translated): the title, and the words at the cool and the hot end.
+// A region given is outlined over the cells it covers.
 std::string HeatMapSvg(const CompressionMap& map, int32_t pixelsPerCell, std::string_view title,
-                       std::string_view coolLabel, std::string_view hotLabel);
+                       std::string_view coolLabel, std::string_view hotLabel,
+                       const std::optional<MapRegion>& region = std::nullopt);
 
 // The same as a data URI ("data:image/svg+xml;base64,..."), for an <img> of the report.
 std::string HeatMapDataUri(const CompressionMap& map, int32_t pixelsPerCell, std::string_view title,
-                           std::string_view coolLabel, std::string_view hotLabel);
+                           std::string_view coolLabel, std::string_view hotLabel,
+                           const std::optional<MapRegion>& region = std::nullopt);
 
 } // namespace pellvane::report

@@ -1,6 +1,7 @@
 #include "report/FurtherHtml.h"
 
 #include "imaging/JpegEncoder.h"
+#include "report/CompressionMapsReport.h"
 #include "report/FurtherSummary.h"
 #include "report/HtmlParts.h"
 #include "report/ReportText.h"
@@ -69,6 +70,7 @@ std::string FurtherChecksSection(const AnalysisReport& analysis) {
         html += "</tbody></table>";
     }
     if (analysis.furtherComparison) html += ComparisonFigures(*analysis.furtherComparison);
+    html += CompressionMapsHtml(analysis);
     return html + "</section>";
 }
 

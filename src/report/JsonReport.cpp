@@ -2,6 +2,7 @@
 
 #include "analysis/Evidence.h"
 #include "report/CodecListing.h"
+#include "report/CompressionMapsReport.h"
 #include "report/ContentCredentialsReport.h"
 #include "report/Digest.h"
 #include "report/ExemplarsJson.h"
@@ -80,6 +81,7 @@ void AddAnalysisJson(nlohmann::json& object, const AnalysisReport& report) {
     object["furtherChecks"] = std::move(further);
     object["furtherSummary"] = FurtherChecksSummary(report);
     if (report.exemplars) object["exemplars"] = ExemplarsJson(*report.exemplars);
+    object["compressionMaps"] = CompressionMapsJson(report);
 }
 
 nlohmann::json PictureJson(const std::optional<PictureSummary>& summary) {

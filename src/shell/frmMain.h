@@ -34,6 +34,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -243,6 +244,12 @@ class frmMain : public QWidget {
     QuestionAsker askQuestion_ = AskWithMessageBox;
     QPushButton* cmdLearn_ = nullptr;
     QToolButton* cmdLibrary_ = nullptr;
+    // The compression map over the preview and its opacity (frmMainCompression.cpp).
+    QWidget* BuildCompressionOverlayTools(QWidget* parent);
+    void ShowCompressionOverlay(const AnalysisReport& report);
+    QWidget* compressionOverlay_ = nullptr;
+    QLabel* lblOverlay_ = nullptr;
+    QSlider* sldOverlay_ = nullptr;
 };
 
 } // namespace pellvane

@@ -6,10 +6,12 @@
 #include "shell/frmMain.h"
 #include "shell/frmMainParts.h"
 
+#include "analysis/further/FurtherChecks.h"
 #include "base/StatusLevel.h"
 #include "report/FurtherSummary.h"
 #include "report/ReportText.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -52,7 +54,12 @@ QWidget* frmMain::BuildFurtherPane() {
     column->setSpacing(4);
     lblFurther_ = PlainLabel(pane, "lblFurther");
     lblFurther_->setWordWrap(false);
-    column->addWidget(lblFurther_);
+    // The heading shares its line with the compression map's opacity, which the preview shows.
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(lblFurther_);
+    heading->addStretch(1);
+    heading->addWidget(BuildCompressionOverlayTools(pane));
+    column->addLayout(heading);
     lvFurther_ = new QTreeWidget(pane);
     lvFurther_->setObjectName(QStringLiteral("lvFurther"));
     lvFurther_->setColumnCount(2);
@@ -64,8 +71,9 @@ QWidget* frmMain::BuildFurtherPane() {
     lvFurther_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvFurther_->header()->setStretchLastSection(false);
     lvFurther_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // Room for every further check at once (they are four), and the tests' list keeps the rest.
-    lvFurther_->setFixedHeight(4 * (kStatusIconSize + 4) + 6);
+    // Room for every further check at once, and the tests' list keeps the rest.
+    const auto checks = static_cast<int>(FurtherCheckNames().size());
+    lvFurther_->setFixedHeight(checks * (kStatusIconSize + 4) + 6);
     connect(lvFurther_, &QTreeWidget::currentItemChanged, this, &frmMain::ShowSelectedFurtherEvidence);
     connect(lvResults_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current != nullptr) lvFurther_->setCurrentItem(nullptr);
@@ -98,6 +106,7 @@ void frmMain::ShowFurtherChecks(const AnalysisReport& report) {
         picFurther_->setToolTip(QString::fromStdString(report.furtherComparison->image));
     }
     picFurther_->setVisible(pictures);
+    ShowCompressionOverlay(report);
 }
 
 void frmMain::SelectContradictingFurtherRow() {

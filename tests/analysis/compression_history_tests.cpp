@@ -6,6 +6,7 @@
 #include "analysis/further/CompressionHistory.h"
 #include "base/StatusLevel.h"
 #include "imaging/DctCoefficients.h"
+#include "support/HistoryPictures.h"
 #include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,73 +20,11 @@
 namespace pellvane {
 namespace {
 
-constexpr int kSide = 256;
-
-using Grey = std::vector<uint8_t>; // kSide x kSide, top row first
-
-// A textured picture: smoothed noise of a fixed seed over a gradient, as photos have both.
-Grey Texture(uint32_t seed) {
-    std::vector<int> noise(kSide * kSide);
-    for (int& value : noise) {
-        seed = seed * 1664525u + 1013904223u;
-        value = static_cast<int>(seed >> 24);
-    }
-    Grey picture(kSide * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            int sum = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    sum += noise[std::clamp(y + dy, 0, kSide - 1) * kSide + std::clamp(x + dx, 0, kSide - 1)];
-            picture[y * kSide + x] = static_cast<uint8_t>((sum / 9 + x / 2 + y / 4) / 2 + 20);
-        }
-    return picture;
-}
-
-std::vector<uint8_t> Compress(const Grey& picture, int quality, bool progressive = false) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kSide;
-    cinfo.image_height = kSide;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&picture[cinfo.next_scanline * kSide]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
-}
-
-Grey Decompress(const std::vector<uint8_t>& bytes) {
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    Grey picture(kSide * kSide);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &picture[cinfo.output_scanline * kSide];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return picture;
-}
+using test::Compress;
+using test::Decompress;
+using test::Grey;
+using test::kSide;
+using test::Texture;
 
 struct Rows {
     std::optional<int16_t> recompression, doubleQuantization, shiftedGrid;
@@ -107,21 +46,17 @@ TEST(CompressionHistory, PicturesCompressedOnceGetNoSuspectRow) {
              {rows.recompression, rows.doubleQuantization, rows.shiftedGrid})
             EXPECT_TRUE(!status || *status > kStatusHighlySuspected);
         EXPECT_TRUE(rows.doubleQuantization.has_value());
-        // Below quality 94 a single compression is as stable as a second: nothing to judge.
-        EXPECT_EQ(rows.recompression.has_value(), quality >= compression_history::kMinStableQuality);
+        EXPECT_FALSE(CompressionMapsOf(Compress(Texture(7), quality))->region.has_value());
+        // At quality 80 the steps are too coarse for rounding to change anything: nothing to judge.
+        EXPECT_EQ(rows.recompression.has_value(), quality != 80);
     }
 }
 
 TEST(CompressionHistory, PictureSavedAgainWithItsTablesIsSuspectAndPastedRegionIsHottest) {
-    constexpr int kQuality = 97;
-    Grey picture = Decompress(Compress(Texture(7), kQuality));
-    // A region from another picture compressed at quality 50 on a grid shifted by (3, 5).
-    const Grey other = Decompress(Compress(Texture(99), 50));
-    constexpr int kLeft = 96 + 3, kTop = 128 + 5, kRegion = 80;
-    for (int y = 0; y < kRegion; ++y)
-        for (int x = 0; x < kRegion; ++x)
-            picture[(kTop + y) * kSide + kLeft + x] = other[(kTop + y) * kSide + kLeft + x];
-    const std::vector<uint8_t> edited = Compress(picture, kQuality);
+    const test::PastedPicture pasted = test::PastedRegionPicture();
+    const std::vector<uint8_t>& edited = pasted.bytes;
+    constexpr int kLeft = test::PastedPicture::kLeft, kTop = test::PastedPicture::kTop,
+                  kRegion = test::PastedPicture::kRegion;
 
     EXPECT_LE(RowsOf(edited).recompression.value_or(kStatusPass), kStatusHighlySuspected);
     const std::optional<CompressionMaps> maps = CompressionMapsOf(edited);
@@ -152,6 +87,18 @@ TEST(CompressionHistory, PictureSavedAgainWithItsTablesIsSuspectAndPastedRegionI
                 EXPECT_LT(map.At(column, row), 0.5F) << "cell at " << x << "," << y;
             }
         }
+    // The region the map points at overlaps the pasted one and reaches no further than the
+    // cells around the ones it touches (each cell's likelihood weighs its neighbours).
+    ASSERT_TRUE(maps->region.has_value());
+    const MapRegion& region = *maps->region;
+    const int reach = 2 * map.cellPixels;
+    EXPECT_GE(region.cells, 4);
+    EXPECT_GE(region.left, kLeft - reach);
+    EXPECT_GE(region.top, kTop - reach);
+    EXPECT_LE(region.left + region.width, kLeft + kRegion + reach);
+    EXPECT_LE(region.top + region.height, kTop + kRegion + reach);
+    EXPECT_TRUE(region.left < kLeft + kRegion && region.left + region.width > kLeft &&
+                region.top < kTop + kRegion && region.top + region.height > kTop);
 }
 
 TEST(CompressionHistory, QuantizedTwiceWithOtherTablesIsSuspect) {
@@ -175,6 +122,97 @@ TEST(CompressionHistory, ProgressiveFilesGiveTheCoefficientsOfBaselineOnes) {
     EXPECT_TRUE(progressive->progressive);
     EXPECT_EQ(progressive->luminance.coefficients, baseline->luminance.coefficients);
     EXPECT_EQ(progressive->tables, baseline->tables);
+}
+
+// A colour picture of a size no block grid fits, with its chroma halved both ways, as cameras
+// write them.
+std::vector<uint8_t> ColourPicture(int width, int height, bool progressive) {
+    const Grey texture = Texture(11);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
+                    static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(texture[(y % kSide) * kSide + (x * (c + 1)) % kSide]);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(width) * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+// The luminance blocks as libjpeg's transcoding interface reads them, top row first.
+std::vector<int16_t> TranscodedLuminance(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    std::vector<int16_t> blocks;
+    const jpeg_component_info& luminance = cinfo.comp_info[0];
+    for (JDIMENSION row = 0; row < luminance.height_in_blocks; ++row) {
+        JBLOCKARRAY line = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[0],
+                                                            row, 1, FALSE);
+        for (JDIMENSION column = 0; column < luminance.width_in_blocks; ++column)
+            blocks.insert(blocks.end(), line[0][column], line[0][column] + kBlockArea);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return blocks;
+}
+
+TEST(CompressionHistory, BlocksTakenDuringTheDecodeAreTheFilesOwn) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const std::vector<uint8_t> bytes = ColourPicture(203, 150, progressive);
+        const std::vector<int16_t> expected = TranscodedLuminance(bytes);
+        cDecodeAllowance allowance(2, int64_t{1} << 30, int64_t{1} << 30);
+        const std::optional<DctCoefficients> all = ReadDctCoefficients(bytes, allowance);
+        // Every third row whole; the leading coefficients of every block.
+        const std::optional<DctCoefficients> some =
+            ReadDctCoefficients(bytes, allowance, [](int32_t, int32_t, int32_t row) { return row % 3 == 0; });
+        ASSERT_TRUE(all && some);
+        const CoefficientPlane& plane = all->luminance;
+        ASSERT_EQ(plane.widthInBlocks, 26);
+        ASSERT_EQ(plane.heightInBlocks, 19);
+        EXPECT_EQ(plane.coefficients, expected);
+        for (int32_t row = 0; row < plane.heightInBlocks; ++row) {
+            EXPECT_EQ(some->luminance.HasRow(row), row % 3 == 0);
+            for (int32_t column = 0; column < plane.widthInBlocks; ++column) {
+                const std::span<const int16_t> block = plane.Block(column, row);
+                if (some->luminance.HasRow(row)) {
+                    EXPECT_TRUE(std::ranges::equal(some->luminance.Block(column, row), block));
+                }
+                const size_t first = (static_cast<size_t>(row) * 26 + static_cast<size_t>(column)) *
+                                     kLeadingCoefficients.size();
+                for (size_t i = 0; i < kLeadingCoefficients.size(); ++i)
+                    ASSERT_EQ(some->luminance.leading[first + i],
+                              block[static_cast<size_t>(kLeadingCoefficients[i])]);
+            }
+        }
+    }
 }
 
 TEST(CompressionHistory, ReadsStayWithinTheirAllowance) {

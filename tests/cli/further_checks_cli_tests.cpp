@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,7 +37,10 @@ TEST(FurtherChecksOutput, JsonCarriesTheFurtherRowsAndTheirSummary) {
     ASSERT_EQ(mirrored["class"], original["class"]);
     EXPECT_EQ(mirrored["rows"].size(), original["rows"].size());
     ASSERT_FALSE(original["furtherChecks"].empty());
-    EXPECT_EQ(original["furtherChecks"][0]["test"], "Embedded Images against the Picture");
+    // Rows of one status keep no fixed order among themselves: the comparison is one of them.
+    EXPECT_TRUE(
+        std::any_of(original["furtherChecks"].begin(), original["furtherChecks"].end(),
+                    [](const auto& row) { return row["test"] == "Embedded Images against the Picture"; }));
     for (const auto& row : original["furtherChecks"])
         EXPECT_EQ(row["status"], 5) << row["test"];
     EXPECT_EQ(original["furtherSummary"], "The further checks agree with class 4.");

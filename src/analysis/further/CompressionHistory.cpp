@@ -3,6 +3,8 @@
 #include "analysis/further/BlockTransform.h"
 #include "analysis/further/HistoryMeasures.h"
 #include "base/StatusLevel.h"
+#include "codec/ExifTags.h"
+#include "codec/ExifValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,12 +41,20 @@ uint64_t Checksum(std::span<const uint8_t> bytes) {
     return hash ^ (hash >> 32);
 }
 
-const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes) {
+// The blocks the picture's decode took when it did; otherwise the bytes are read for them.
+const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> bytes,
+                                                   const DctCoefficients* decoded = nullptr) {
     thread_local std::optional<MeasuredFile> last;
     const uint64_t checksum = Checksum(bytes);
     if (!last || last->size != bytes.size() || last->checksum != checksum)
-        last = MeasuredFile{bytes.size(), checksum, MeasureCompressionHistory(bytes)};
+        last = MeasuredFile{bytes.size(), checksum,
+                            decoded != nullptr ? MeasureCompressionHistory(*decoded)
+                                               : MeasureCompressionHistory(bytes)};
     return last->history;
+}
+
+const std::optional<CompressionHistory>& HistoryOf(const FurtherContext& context) {
+    return HistoryOf(context.fileBytes, context.picture.luminanceBlocks.get());
 }
 
 Findings NothingToJudge(const char* rule) {
@@ -61,34 +71,58 @@ Finding& WithSample(Finding& finding, const CompressionHistory& history) {
         .With("quality", history.primaryQuality);
 }
 
+// The maps go to the report's pictures, turned as the preview turns the picture.
+void LeaveMaps(const FurtherContext& context, const CompressionHistory& history) {
+    if (context.pictures == nullptr) return;
+    CompressionMaps maps = history.maps;
+    if (context.codec.IsTagExisted(kTagOrientation, kIfd0, true)) {
+        const int64_t value = ValueElement(context.codec.TagValue(kTagOrientation, kIfd0), 0);
+        maps.orientation = value >= 1 && value <= 8 ? static_cast<int32_t>(value) : 1;
+    }
+    context.pictures->compression = std::move(maps);
+}
+
 } // namespace
+
+bool RecompressionJudged(const CompressionHistory& history) {
+    return history.coefficientsCompared > 0 && history.expectedChanges >= kMinExpectedChanges;
+}
+
+bool SavedMoreThanOnce(const CompressionHistory& history) {
+    return RecompressionJudged(history) && history.changedToExpected < kResavedChangedToExpected;
+}
 
 Findings RecompressionStabilityCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.recompression-stability";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
+    if (history) LeaveMaps(context, *history);
     if (!history || history->coefficientsCompared == 0) return NothingToJudge(kRule);
-    if (history->primaryQuality < kMinStableQuality) {
+    if (!RecompressionJudged(*history)) {
         Findings findings = NothingToJudge(kRule);
-        findings.back().With("quality", history->primaryQuality).With("minimumQuality", kMinStableQuality);
+        findings.back()
+            .With("quality", history->primaryQuality)
+            .With("expectedChanges", static_cast<int64_t>(std::llround(history->expectedChanges)))
+            .With("minimumExpectedChanges", kMinExpectedChanges);
         return findings;
     }
-    const bool resaved = history->changedToRounding < kResavedChangedToRounding;
+    const bool resaved = SavedMoreThanOnce(*history);
     Finding finding = StatusFinding(kRule, resaved ? kStatusHighlySuspected : kStatusPass);
     WithSample(finding, *history)
         .With("coefficientsCompared", history->coefficientsCompared)
         .With("coefficientsChanged", history->coefficientsChanged)
         .With("changedShare", history->changedShare)
-        .With("roundingShare", history->roundingShare)
-        .With("changedToRounding", history->changedToRounding)
-        .With("threshold", kResavedChangedToRounding)
+        .With("expectedChanges", static_cast<int64_t>(std::llround(history->expectedChanges)))
+        .With("changedToExpected", history->changedToExpected)
+        .With("threshold", kResavedChangedToExpected)
         .With("cellsMissingSecondCompression", history->cellsMissingSecondCompression)
+        .With("hotCell", static_cast<double>(kHotCell))
         .With("savedMoreThanOnce", resaved);
     return {finding};
 }
 
 Findings DoubleQuantizationCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.double-quantization";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (!history || history->blocksSampled == 0) return NothingToJudge(kRule);
     const bool twice = history->frequenciesPeriodic >= kPeriodicFrequencies;
     Finding finding = StatusFinding(kRule, twice ? kStatusHighlySuspected : kStatusPass);
@@ -106,7 +140,7 @@ Findings DoubleQuantizationCheck(const FurtherContext& context) {
 
 Findings ShiftedGridCheck(const FurtherContext& context) {
     constexpr const char* kRule = "further.compression.shifted-grid";
-    const std::optional<CompressionHistory>& history = HistoryOf(context.fileBytes);
+    const std::optional<CompressionHistory>& history = HistoryOf(context);
     if (!history || history->gridVotes == 0) return NothingToJudge(kRule);
     const bool shifted = history->foreignGridVotes > 0 && history->foreignGridLog10Nfa < kForeignGridLog10Nfa;
     Finding finding = StatusFinding(kRule, shifted ? kStatusHighlySuspected : kStatusPass);
@@ -136,16 +170,31 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
 
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
                                                             cDecodeAllowance& allowance) {
-    const std::optional<DctCoefficients> coefficients = ReadDctCoefficients(bytes, allowance);
+    const std::optional<DctCoefficients> coefficients =
+        ReadDctCoefficients(bytes, allowance, further::BlockRowMeasured);
     if (!coefficients) return std::nullopt;
-    const CoefficientPlane& plane = coefficients->luminance;
+    return MeasureCompressionHistory(*coefficients);
+}
+
+std::optional<CompressionHistory> MeasureCompressionHistory(const DctCoefficients& coefficients) {
+    const CoefficientPlane& plane = coefficients.luminance;
     if (plane.widthInBlocks < 2 || plane.heightInBlocks < 2) return std::nullopt;
     CompressionHistory history;
-    history.width = coefficients->width;
-    history.height = coefficients->height;
+    history.width = coefficients.width;
+    history.height = coefficients.height;
     further::MeasureBlocks(plane, history);
     further::MeasureHistograms(plane, history);
     further::MeasureGrid(plane, history);
+    history.maps.width = history.width;
+    history.maps.height = history.height;
+    // Only a picture saved again as a whole has a rest that a missed region stands out from.
+    if (!RecompressionJudged(history) || !SavedMoreThanOnce(history)) history.maps.region.reset();
+    if (history.maps.region) {
+        // The last cells of a row or column may reach past the picture's edge.
+        MapRegion& region = *history.maps.region;
+        region.width = std::min(region.width, history.width - region.left);
+        region.height = std::min(region.height, history.height - region.top);
+    }
     return history;
 }
 

@@ -23,7 +23,9 @@
 // via block-grained analysis of JPEG artifacts", 2012), the error level of one more compression
 // and the noise residual.
 
+#include "analysis/further/CompressionMaps.h"
 #include "analysis/further/FurtherContext.h"
+#include "imaging/DctCoefficients.h"
 #include "imaging/DecodeBudget.h"
 
 #include <cstdint>
@@ -32,25 +34,6 @@
 #include <vector>
 
 namespace pellvane {
-
-// One map: a grid of cells over the picture, top row first, each value in 0..1, or a negative
-// value for a cell no block was sampled in.
-struct CompressionMap {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    int32_t cellPixels = 0; // the side of one cell in the picture's pixels
-    std::vector<float> values;
-
-    float At(int32_t column, int32_t row) const {
-        return values[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
-    }
-};
-
-struct CompressionMaps {
-    CompressionMap secondCompressionMissed; // likelihood that the blocks missed a second compression
-    CompressionMap errorLevel;              // the error of one more compression at quality 90, scaled
-    CompressionMap noiseResidual;           // what a 3 x 3 mean leaves of the luminance, scaled
-};
 
 struct CompressionHistory {
     int32_t width = 0;
@@ -69,6 +52,15 @@ struct CompressionHistory {
     // every quality.
     double roundingShare = 0;
     double changedToRounding = 0;
+    // What fresh rounding noise of the pixels (uniform, standard deviation 0.29, the same in
+    // coefficients since the transform is orthonormal) would change: per coefficient the chance
+    // that the noise passes half its step, P(|N(0, 0.29)| > step / 2), averaged over the table,
+    // and times the coefficients compared. A picture compressed once changes about as many; one
+    // decoded and saved again with the same tables about half as many, at every quality whose
+    // steps let rounding change anything.
+    double expectedShare = 0;
+    double expectedChanges = 0;
+    double changedToExpected = 0;
     int64_t cellsMissingSecondCompression = 0; // map cells whose likelihood exceeds 0.95
 
     // Double quantization: how far the histograms of the low frequencies depart from smooth
@@ -97,19 +89,22 @@ struct CompressionHistory {
 // Nothing for bytes that are no JPEG, a picture of fewer than 2 x 2 blocks, or one over the
 // allowance.
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes);
+// The same from blocks already read (every row BlockRowMeasured names kept whole).
+std::optional<CompressionHistory> MeasureCompressionHistory(const DctCoefficients& coefficients);
 // The same within what is left of the caller's allowance, which the read then spends.
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
                                                             cDecodeAllowance& allowance);
 
 // The thresholds, set on camera originals and on edits of them saved again.
 namespace compression_history {
-// Below this quality (of the nearest standard table) the steps are coarse enough that a camera's
-// single compression is as stable as a second one: recompression cannot tell them apart there.
-inline constexpr int32_t kMinStableQuality = 94;
-// A picture whose changed share, against the rounding share, is below this was saved at least
-// twice: camera originals of quality 94 to 99 measured 0.14 to 0.25, the same pictures decoded
-// and saved again with their own tables 0.07 to 0.13.
-inline constexpr double kResavedChangedToRounding = 0.138;
+// Fewer expected changes than this are too few to count: the table's steps are so coarse that
+// rounding changes next to nothing, and what does change comes from clamped pixels.
+inline constexpr double kMinExpectedChanges = 40.0;
+// A picture whose changes, against the expected ones, are below this was saved at least twice:
+// the 16 camera originals of the corpus it judges (quality 92 to 99) measured 0.76 to 1.02, the
+// same pictures decoded and saved again with their own tables, with and without a square pasted
+// in, 0.37 to 0.60.
+inline constexpr double kResavedChangedToExpected = 0.66;
 // Histogram departure from smooth above which a frequency counts as periodic, and the number of
 // periodic frequencies that show a double quantization.
 // A frequency counts as periodic when its histogram departs from smooth by more than this
@@ -124,6 +119,11 @@ inline constexpr int32_t kPeriodicFrequencies = 1;
 // 10^-11, so a foreign grid counts only well below that.
 inline constexpr double kForeignGridLog10Nfa = -15.0;
 } // namespace compression_history
+
+// Whether recompression can judge the picture (enough changes expected), and whether it finds it
+// saved more than once.
+bool RecompressionJudged(const CompressionHistory& history);
+bool SavedMoreThanOnce(const CompressionHistory& history);
 
 // The further checks. Each measures the history once per file and thread (the three share it).
 Findings RecompressionStabilityCheck(const FurtherContext& context);

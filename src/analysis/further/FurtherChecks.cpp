@@ -2,6 +2,7 @@
 
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
+#include "analysis/further/CompressionHistory.h"
 #include "analysis/further/EmbeddedImagesAgainstPicture.h"
 #include "analysis/further/MetadataConsistency.h"
 #include "analysis/further/ReferenceExemplars.h"
@@ -21,8 +22,11 @@ constexpr auto kFurtherChecks = std::to_array<FurtherCheck>({
     {"Picture Sizes and Orientation in the Metadata", "Window.Main.Further.MetadataSizes",
      MetadataSizesCheck},
     {"Camera Identity in the Metadata", "Window.Main.Further.CameraIdentity", CameraIdentityCheck},
-    // --- compression history checks ---
     {"Reference Exemplars", "Window.Main.Further.ReferenceExemplars", ReferenceExemplarsCheck},
+    // The picture's compression history.
+    {"Recompression Stability", "Window.Main.Further.RecompressionStability", RecompressionStabilityCheck},
+    {"Double Quantization", "Window.Main.Further.DoubleQuantization", DoubleQuantizationCheck},
+    {"Shifted Block Grid", "Window.Main.Further.ShiftedGrid", ShiftedGridCheck},
 });
 
 // A check that fails unexpectedly costs its row, never the run.

@@ -1,6 +1,7 @@
 #pragma once
 // The pictures a further check leaves for a report to show beside its deciding finding.
 
+#include "analysis/further/CompressionMaps.h"
 #include "analysis/further/PictureComparison.h"
 
 #include <string>
@@ -18,6 +19,8 @@ struct EmbeddedComparisonView {
 
 struct FurtherPictures {
     std::optional<EmbeddedComparisonView> embedded;
+    // The compression history's maps, when its checks measured the picture.
+    std::optional<CompressionMaps> compression;
 };
 
 } // namespace pellvane

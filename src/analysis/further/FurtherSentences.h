@@ -45,6 +45,22 @@ inline constexpr auto kFurtherSentences = std::to_array<EvidenceSentence>({
     {"embedded-fit.no-fit",
      "The {image} ({width} x {height}) does not show the picture in any orientation or crop: best "
      "correlation {correlation}."},
+    {"further.compression.recompression-stability",
+     "Compressed again with its own tables (nearest standard quality {quality}), {coefficientsChanged} of "
+     "{coefficientsCompared} luminance coefficients of {blocksSampled} sampled blocks change where rounding "
+     "alone would change {expectedChanges}: {changedToExpected} times as many (a picture saved more than "
+     "once "
+     "stays below {threshold}). Saved more than once: {savedMoreThanOnce}."},
+    {"further.compression.double-quantization",
+     "The histograms of the low frequencies of {blocksSampled} blocks depart from smooth by up to "
+     "{histogramPeriodicity} ({periodicityPerThousandBlocks} per thousand blocks; a frequency counts above "
+     "{periodicDeparture}): {frequenciesPeriodic} periodic frequencies, {threshold} show a second "
+     "quantization; first step estimated at {estimatedPrimaryStep} where the file's is {currentStep}. "
+     "Quantized twice: {quantizedTwice}."},
+    {"further.compression.shifted-grid",
+     "Of {gridVotes} windows, {ownGridVotes} vote for the file's own block grid and {foreignGridVotes} for "
+     "the grid shifted by ({foreignGridX}, {foreignGridY}), at a number of false alarms of 10^"
+     "{foreignGridLog10Nfa} (a shifted grid counts below 10^{threshold}). Shifted grid: {shiftedGrid}."},
 });
 
 } // namespace pellvane

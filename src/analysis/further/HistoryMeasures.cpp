@@ -154,6 +154,9 @@ constexpr double kOnceToRounding = 0.20;
 // The mean absolute rounding error of a pixel (uniform in -0.5..0.5, standard deviation 0.29),
 // as a coefficient of the orthonormal transform: about 0.23.
 constexpr double kMeanRoundingError = 0.23;
+// The standard deviation of a pixel's rounding error, uniform in -0.5..0.5: the square root of
+// 1/12.
+constexpr double kPixelRoundingNoise = 0.2887;
 
 struct ReplayRates {
     double resaved = 0;
@@ -189,7 +192,63 @@ void EvidenceToLikelihood(CompressionMap& map) {
         }
 }
 
+// Fewer hot cells than this in a group are too few to point at: single cells and pairs come
+// and go with the picture's texture.
+constexpr int32_t kMinRegionCells = 4;
+
+// The largest group of hot cells touching one another (across, down or corner to corner), as a
+// region of the picture; nothing when it is small, when it holds less than half the hot cells,
+// or when it covers more than half the sampled cells: then the whole picture behaves alike and
+// the map points at no part of it.
+std::optional<MapRegion> HotRegion(const CompressionMap& map) {
+    std::vector<int32_t> group(map.values.size(), -1);
+    std::optional<MapRegion> best;
+    int64_t sampled = 0;
+    int32_t hot = 0;
+    for (const float value : map.values) {
+        sampled += value >= 0.0F ? 1 : 0;
+        hot += value > kHotCell ? 1 : 0;
+    }
+    for (size_t seed = 0; seed < map.values.size(); ++seed) {
+        if (map.values[seed] <= kHotCell || group[seed] >= 0) continue;
+        std::vector<size_t> pending{seed};
+        group[seed] = static_cast<int32_t>(seed);
+        int32_t left = map.columns, top = map.rows, right = -1, bottom = -1, cells = 0;
+        while (!pending.empty()) {
+            const size_t cell = pending.back();
+            pending.pop_back();
+            const auto column = static_cast<int32_t>(cell % static_cast<size_t>(map.columns));
+            const auto row = static_cast<int32_t>(cell / static_cast<size_t>(map.columns));
+            left = std::min(left, column), right = std::max(right, column);
+            top = std::min(top, row), bottom = std::max(bottom, row);
+            ++cells;
+            for (int32_t y = std::max(row - 1, 0); y <= std::min(row + 1, map.rows - 1); ++y)
+                for (int32_t x = std::max(column - 1, 0); x <= std::min(column + 1, map.columns - 1); ++x) {
+                    const size_t near =
+                        static_cast<size_t>(y) * static_cast<size_t>(map.columns) + static_cast<size_t>(x);
+                    if (group[near] >= 0 || map.values[near] <= kHotCell) continue;
+                    group[near] = static_cast<int32_t>(seed);
+                    pending.push_back(near);
+                }
+        }
+        if (!best || cells > best->cells)
+            best = MapRegion{left * map.cellPixels, top * map.cellPixels, (right - left + 1) * map.cellPixels,
+                             (bottom - top + 1) * map.cellPixels, cells};
+    }
+    // A region stands out when it holds at least half the hot cells: hot cells spread over the
+    // picture in small groups are the scatter of a picture saved again as a whole.
+    if (!best || best->cells < kMinRegionCells || 2 * best->cells < hot || 2 * int64_t{best->cells} > sampled)
+        return std::nullopt;
+    return best;
+}
+
 } // namespace
+
+bool BlockRowMeasured(int32_t across, int32_t down, int32_t row) {
+    const int32_t blocks = SampleStride(across, down, kMaxSampledBlocks);
+    const int32_t windows = SampleStride(across - 1, down - 1, kMaxGridWindows);
+    return row % blocks == 0 || row % windows == 0 || (row > 0 && (row - 1) % windows == 0);
+}
 
 void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     const int32_t stride = SampleStride(plane.widthInBlocks, plane.heightInBlocks, kMaxSampledBlocks);
@@ -212,6 +271,13 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
                                : static_cast<double>(history.coefficientsChanged) /
                                      static_cast<double>(history.coefficientsCompared);
     history.changedToRounding = history.changedShare / history.roundingShare;
+    for (const uint16_t step : plane.quantization)
+        history.expectedShare +=
+            std::erfc(std::max<double>(step, 1.0) / 2.0 / kPixelRoundingNoise / std::numbers::sqrt2) /
+            kBlockArea;
+    history.expectedChanges = history.expectedShare * static_cast<double>(history.coefficientsCompared);
+    history.changedToExpected =
+        history.expectedShare > 0 ? history.changedShare / history.expectedShare : 0.0;
 
     const ReplayRates rates{std::clamp(kResavedToRounding * history.roundingShare, 1e-4, 0.5),
                             std::clamp(kOnceToRounding * history.roundingShare, 2e-4, 0.6)};
@@ -219,7 +285,8 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     history.maps.secondCompressionMissed = MapOf(plane, stride, samples, evidence, MapValue::kSum);
     EvidenceToLikelihood(history.maps.secondCompressionMissed);
     for (const float value : history.maps.secondCompressionMissed.values)
-        history.cellsMissingSecondCompression += value > 0.95F ? 1 : 0;
+        history.cellsMissingSecondCompression += value > kHotCell ? 1 : 0;
+    history.maps.region = HotRegion(history.maps.secondCompressionMissed);
     history.maps.errorLevel = MapOf(
         plane, stride, samples, [](const BlockSample& s) { return std::optional<float>(s.errorLevel); },
         MapValue::kScaledMean);
@@ -230,8 +297,8 @@ void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
 
 namespace {
 
-// The first AC frequencies in zigzag order, as natural indices: the ones most blocks keep.
-constexpr std::array<int, 9> kLowFrequencies = {1, 8, 16, 9, 2, 3, 10, 17, 24};
+// The first AC frequencies in zigzag order: the leading coefficients after the mean.
+constexpr size_t kLowFrequencies = kLeadingCoefficients.size() - 1;
 constexpr int32_t kHistogramReach = 60;   // values -60..60
 constexpr double kMinExpectedCount = 8.0; // bins expected to hold fewer are too noisy to judge
 constexpr int kMinJudgedBins = 6;
@@ -300,23 +367,23 @@ Departure DepartureOf(const Histogram& histogram) {
 void MeasureHistograms(const CoefficientPlane& plane, CompressionHistory& history) {
     using namespace compression_history;
     // One pass over the blocks fills the histograms of all the frequencies.
-    std::array<Histogram, kLowFrequencies.size()> histograms{};
-    for (size_t first = 0; first < plane.coefficients.size(); first += kBlockArea)
-        for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
-            const int value = plane.coefficients[first + static_cast<size_t>(kLowFrequencies[i])];
+    std::array<Histogram, kLowFrequencies> histograms{};
+    for (size_t first = 0; first < plane.leading.size(); first += kLeadingCoefficients.size())
+        for (size_t i = 0; i < kLowFrequencies; ++i) {
+            const int value = plane.leading[first + 1 + i];
             if (std::abs(value) <= kHistogramReach)
                 histograms[i][static_cast<size_t>(value + kHistogramReach)] += 1;
         }
-    const double thousands = static_cast<double>(plane.coefficients.size() / kBlockArea) / 1000.0;
+    const double thousands = static_cast<double>(plane.leading.size() / kLeadingCoefficients.size()) / 1000.0;
     double largest = 0;
-    for (size_t i = 0; i < kLowFrequencies.size(); ++i) {
+    for (size_t i = 0; i < kLowFrequencies; ++i) {
         const Departure departure = DepartureOf(histograms[i]);
         if (!departure.judged) continue;
         if (departure.value > kMinDeparture && departure.value / thousands > kPeriodicDeparture)
             ++history.frequenciesPeriodic;
         if (departure.value > largest) {
             largest = departure.value;
-            history.currentStep = plane.quantization[static_cast<size_t>(kLowFrequencies[i])];
+            history.currentStep = plane.quantization[static_cast<size_t>(kLeadingCoefficients[i + 1])];
             history.estimatedPrimaryStep = departure.period * history.currentStep;
         }
     }
