@@ -86,6 +86,15 @@ TEST_F(LibraryCommandLine, AnalysingReadsTheLibraryAndNeverCreatesIt) {
     test::ProcessRun run = Run(Quoted(kOriginal));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(temp.Path() / "xdg"));
+    // Until a first exemplar is learned there is no library, and no row or member about it.
+    run = Run("--json " + Quoted(kOriginal));
+    EXPECT_EQ(run.out.find("\"exemplars\""), std::string::npos);
+    EXPECT_EQ(run.out.find("Reference Exemplars"), std::string::npos);
+    ASSERT_EQ(Run("--learn " + Quoted(kOriginal)).status, 0);
+    run = Run("--json " + Quoted(kOriginal));
+    EXPECT_NE(run.out.find("\"exemplars\""), std::string::npos);
+    EXPECT_NE(run.out.find("Reference Exemplars"), std::string::npos);
+    fs::remove_all(temp.Path() / "xdg");
     EXPECT_EQ(Run("--library-list").status, 0);
     EXPECT_FALSE(fs::exists(temp.Path() / "xdg"));
 

@@ -99,9 +99,8 @@ class ExemplarLibraryTest : public QObject {
 void ExemplarLibraryTest::addsThePhotoOnScreenListsItAndRemovesIt() {
     LibraryWindow w;
     QVERIFY(w.Run(kPhoto));
-    // The run is handed the library, which analysing does not create.
-    QCOMPARE(w.handed.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(w.handed[0].library), w.library);
+    // A library not made yet is not used (no row on every photo), and analysing does not create it.
+    QVERIFY(w.handed.empty());
     QVERIFY(!QFile::exists(w.library));
     QVERIFY(w.window.findChild<QPushButton*>("cmdLearn")->isVisible());
 
@@ -113,6 +112,8 @@ void ExemplarLibraryTest::addsThePhotoOnScreenListsItAndRemovesIt() {
 
     // The next run finds it among the exemplars of its camera.
     QVERIFY(w.Run(kPhoto));
+    QCOMPARE(w.handed.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(w.handed.back().library), w.library);
     QCOMPARE(w.handed.back().ofModel.size(), size_t(1));
     QCOMPARE(w.handed.back().ofModel[0].fileName, std::string("Canon PowerShot A610.jpg"));
 

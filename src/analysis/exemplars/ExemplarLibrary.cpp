@@ -478,9 +478,6 @@ LearnResult LearnExaminedFile(cExemplarLibrary& library, const std::string& path
     if (report.evidence.sha256.empty()) return {LearnOutcome::Refused, 0, "the file could not be read"};
     if (report.evidence.ChangedDuringAnalysis())
         return {LearnOutcome::Refused, 0, "the file changed while it was examined"};
-    // Exemplars are found by make and model: one without either would never be compared.
-    if (report.headerSignature.make.empty() && report.headerSignature.model.empty())
-        return {LearnOutcome::Refused, 0, "it names no camera (no EXIF Make or Model)"};
     if (report.ratingClass <= 2 && !force)
         return {LearnOutcome::Refused, 0,
                 "rated class " + std::to_string(report.ratingClass) +
