@@ -8,6 +8,7 @@
 
 #include "base/ByteDigest.h"
 #include "base/ByteReader.h"
+#include "codec/ExifTags.h"
 
 #include <algorithm>
 #include <array>
@@ -17,16 +18,6 @@
 namespace pellvane::signature {
 namespace {
 
-constexpr uint16_t kTagExifIfd = 0x8769;
-constexpr uint16_t kTagGpsIfd = 0x8825;
-constexpr uint16_t kTagInteropIfd = 0xA005;
-constexpr uint16_t kTagMakerNote = 0x927C;
-constexpr uint16_t kTagCompression = 0x0103;
-constexpr uint16_t kTagThumbOffset = 0x0201;
-constexpr uint16_t kTagThumbLength = 0x0202;
-constexpr uint16_t kTagStripOffsets = 0x0111;
-constexpr uint16_t kTagStripByteCounts = 0x0117;
-constexpr uint16_t kTagMpEntry = 0xB002;
 constexpr int kMaxEntries = 1000;
 constexpr size_t kMaxBlocks = 4000;
 constexpr std::array<int64_t, 14> kTypeSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
@@ -168,8 +159,8 @@ class cLayoutWalk {
     void AddThumbnail(const Directory& ifd1) {
         uint32_t offset = 0, length = 0, compression = 0, stripOffset = 0, stripLength = 0;
         for (const Entry& entry : ifd1.entries) {
-            if (entry.tag == kTagThumbOffset) offset = entry.value;
-            if (entry.tag == kTagThumbLength) length = entry.value;
+            if (entry.tag == kTagJpegOffset) offset = entry.value;
+            if (entry.tag == kTagJpegLength) length = entry.value;
             // An uncompressed thumbnail in one strip; its place counts as a compressed one's does.
             if (entry.tag == kTagStripOffsets && entry.count == 1) stripOffset = entry.value;
             if (entry.tag == kTagStripByteCounts && entry.count == 1) stripLength = entry.value;
