@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,43 @@ TEST(HeaderSignature, NamesItsGroupsAndLeavesOutValuesAndPictureData) {
     for (size_t i = bytes.size() - 4000; i < bytes.size() - 2; ++i)
         if (bytes[i] != 0xFF && bytes[i] != 0x00) bytes[i] ^= 1;
     EXPECT_EQ(SignatureOfBytes(bytes), original);
+}
+
+// An application segment of `size` payload bytes: `identifier`, then zeros.
+std::vector<uint8_t> ApplicationSegment(uint8_t marker, const std::string& identifier, size_t size) {
+    std::vector<uint8_t> segment(4 + size, 0);
+    segment[0] = 0xFF;
+    segment[1] = marker;
+    segment[2] = static_cast<uint8_t>((size + 2) >> 8);
+    segment[3] = static_cast<uint8_t>((size + 2) & 0xFF);
+    std::copy(identifier.begin(), identifier.end(), segment.begin() + 4);
+    return segment;
+}
+
+// The original with `segments` put in after its first segment (the EXIF).
+std::vector<uint8_t> WithSegments(const std::vector<std::vector<uint8_t>>& segments) {
+    std::vector<uint8_t> bytes = ReadBytes(kCamera);
+    const size_t afterExif = 4 + ((size_t{bytes[4]} << 8) | bytes[5]);
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment)
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterExif), segment->begin(),
+                     segment->end());
+    return bytes;
+}
+
+// How many segments a long payload takes (a Content Credentials store, say) follows its size, not
+// the camera: two shots of one phone carried stores of three and six segments. A segment of
+// another kind still shows.
+TEST(HeaderSignature, ARunOfSegmentsOfOneKindReadsAsOne) {
+    const auto store = [](int count) {
+        return std::vector<std::vector<uint8_t>>(static_cast<size_t>(count),
+                                                 ApplicationSegment(0xEB, "JP", 1000));
+    };
+    const std::string three = Group(SignatureOfBytes(WithSegments(store(3))), "segments");
+    EXPECT_EQ(Group(SignatureOfBytes(WithSegments(store(6))), "segments"), three);
+    EXPECT_NE(three.find("APP11(JP)+"), std::string::npos) << three;
+    std::vector<std::vector<uint8_t>> withXmp = store(3);
+    withXmp.push_back(ApplicationSegment(0xE1, "http://ns.adobe.com/xap/1.0/", 200));
+    EXPECT_NE(Group(SignatureOfBytes(WithSegments(withXmp)), "segments"), three);
 }
 
 TEST(ReferenceExemplars, NoLibraryAddsNoRow) {

@@ -172,18 +172,27 @@ std::string FrameText(std::span<const uint8_t> jpeg, const std::vector<Segment>&
 }
 
 // The segments in their order; application segments by their identifier (their length follows
-// what they carry), the others with their length, which the encoder fixes.
+// what they carry), the others with their length, which the encoder fixes. A run of application
+// segments of one kind reads as one, marked "+": how many segments a long payload takes (a
+// Content Credentials store, an extended XMP) follows its size, not the camera's habit.
 std::string SegmentsText(std::span<const uint8_t> jpeg, const std::vector<Segment>& segments) {
     const cByteReader reader(jpeg);
     std::string text;
+    std::string previous;
     for (const Segment& segment : segments) {
-        if (!text.empty()) text += ' ';
-        text += MarkerName(segment.marker);
+        std::string label = MarkerName(segment.marker);
         const bool application = segment.marker >= 0xE0 && segment.marker <= 0xEF;
         if (application)
-            text.append("(").append(Identifier(reader, segment)).append(")");
+            label.append("(").append(Identifier(reader, segment)).append(")");
         else if (segment.marker != 0xFE)
-            text.append(":").append(std::to_string(segment.length));
+            label.append(":").append(std::to_string(segment.length));
+        if (application && label == previous) {
+            if (!text.ends_with('+')) text += '+';
+            continue;
+        }
+        if (!text.empty()) text += ' ';
+        text += label;
+        previous = std::move(label);
     }
     return text.empty() ? "none" : text;
 }
