@@ -77,22 +77,30 @@ bool ReadHeaderWithinBudget(jpeg_decompress_struct& cinfo, CoefficientErrors& er
            errors.budget->AllowCoefficientBytes(LibraryCoefficientBytes(cinfo));
 }
 
+// Decoded rows and the pointers to them; both belong to the caller, out of a long jump's reach.
+struct RowBuffer {
+    std::vector<JSAMPLE> rows;
+    std::vector<JSAMPROW> pointers;
+};
+
 // Pulls the picture through, a few grey rows at a time, for the blocks it hands over.
-void DecodeRows(jpeg_decompress_struct& cinfo, std::vector<JSAMPLE>& rows) {
+void DecodeRows(jpeg_decompress_struct& cinfo, RowBuffer& buffer) {
     const JDIMENSION height = std::max<JDIMENSION>(cinfo.rec_outbuf_height, 1);
+    std::vector<JSAMPLE>& rows = buffer.rows;
+    std::vector<JSAMPROW>& pointers = buffer.pointers;
     rows.resize(size_t{cinfo.output_width} * cinfo.output_components * height);
-    std::vector<JSAMPROW> pointers(height);
+    pointers.resize(height);
     for (JDIMENSION i = 0; i < height; ++i)
         pointers[i] = rows.data() + size_t{i} * cinfo.output_width * cinfo.output_components;
     while (cinfo.output_scanline < cinfo.output_height)
         jpeg_read_scanlines(&cinfo, pointers.data(), height);
 }
 
-// Everything libjpeg may leave by a long jump happens in here; the function holds no object
-// with a destructor. `result`'s vectors and `rows` are sized outside the jump's reach or
-// belong to the caller.
+// Everything libjpeg may leave by a long jump happens in here; neither this function nor what
+// it calls holds an object with a destructor. `result`'s vectors are sized outside the jump's
+// reach, and the row buffer belongs to the caller.
 bool RunRead(jpeg_decompress_struct& cinfo, CoefficientErrors& errors, std::span<const uint8_t> bytes,
-             DctCoefficients& result, decoding::LuminanceCollector& collector, std::vector<JSAMPLE>& rows) {
+             DctCoefficients& result, decoding::LuminanceCollector& collector, RowBuffer& rows) {
     if (setjmp(errors.escape) != 0) return false;
     jpeg_create_decompress(&cinfo);
     errors.progress.progress_monitor = CountScan;
@@ -157,7 +165,7 @@ std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> byte
         result.tables.resize(components);
         decoding::AllocateLuminancePlane(result.luminance);
         decoding::LuminanceCollector collector;
-        std::vector<JSAMPLE> rows;
+        RowBuffer rows;
         jpeg_decompress_struct cinfo{};
         CoefficientErrors errors{};
         errors.budget = &budget;
