@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <math.h>
 #include <numbers>
 
 namespace pellvane::further {
@@ -477,6 +478,15 @@ void MeasureGrid(const CoefficientPlane& plane, CompressionHistory& history) {
                     : std::log10(kForeignGrids) + Log10BinomialTail(others, *foreign, 1.0 / kForeignGrids);
 }
 
+// The log-gamma function without std::lgamma's write to the global `signgam`: files are analysed
+// on several threads at once, and the arguments here are positive, so the sign is never needed.
+namespace {
+double LogGamma(double x) {
+    int sign = 0;
+    return ::lgamma_r(x, &sign);
+}
+} // namespace
+
 double Log10BinomialTail(int64_t trials, int64_t hits, double probability) {
     if (hits <= 0) return 0.0;
     if (hits > trials) return -std::numeric_limits<double>::infinity();
@@ -484,7 +494,7 @@ double Log10BinomialTail(int64_t trials, int64_t hits, double probability) {
     const double logMiss = std::log1p(-probability);
     double total = -std::numeric_limits<double>::infinity();
     for (int64_t i = hits; i <= trials; ++i) {
-        const double term = std::lgamma(trials + 1.0) - std::lgamma(i + 1.0) - std::lgamma(trials - i + 1.0) +
+        const double term = LogGamma(trials + 1.0) - LogGamma(i + 1.0) - LogGamma(trials - i + 1.0) +
                             static_cast<double>(i) * logChance + static_cast<double>(trials - i) * logMiss;
         const double high = std::max(total, term);
         total = high + std::log1p(std::exp(std::min(total, term) - high));
