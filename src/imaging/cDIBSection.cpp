@@ -280,10 +280,19 @@ bool cDIBSection::LoadPicture_FileBytes(std::span<const uint8_t> file, const std
 
 bool cDIBSection::LoadPicture_Stream(std::span<const uint8_t> bytes) {
     cDecodingBudget budget(DecodeLimits::ForInput(static_cast<int64_t>(bytes.size())));
-    return DecodeInto(bytes, budget);
+    return LoadPicture_Stream(bytes, budget);
 }
 
 bool cDIBSection::LoadPicture_Stream(std::span<const uint8_t> bytes, cDecodingBudget& budget) {
+    // A header that declares a picture over the budget is refused before any decoding, as the
+    // same bytes in a file are: both ways give one answer.
+    if (TestImageType(bytes) != image_type::kJpeg) {
+        if (const std::optional<DeclaredSize> size = DeclaredPictureSizeOfFile(bytes);
+            size && !budget.AllowPixels(size->width, size->height)) {
+            DestroyDIB();
+            return false;
+        }
+    }
     return DecodeInto(bytes, budget);
 }
 
