@@ -8,32 +8,39 @@ namespace pellvane::further {
 
 namespace {
 
-// basis[u][x]: the weight of frequency u at position x.
-using Basis = std::array<std::array<float, kBlockSide>, kBlockSide>;
-
-const Basis& CosineBasis() {
-    static const Basis basis = [] {
-        Basis table{};
-        for (int u = 0; u < kBlockSide; ++u)
-            for (int x = 0; x < kBlockSide; ++x) {
-                const double scale = u == 0 ? std::sqrt(1.0 / kBlockSide) : std::sqrt(2.0 / kBlockSide);
-                table[u][x] = static_cast<float>(scale * std::cos((2 * x + 1) * u * std::numbers::pi / 16));
-            }
-        return table;
-    }();
-    return basis;
+Basis CosineBasis() {
+    Basis table{};
+    for (int u = 0; u < kBlockSide; ++u)
+        for (int x = 0; x < kBlockSide; ++x) {
+            const double scale = u == 0 ? std::sqrt(1.0 / kBlockSide) : std::sqrt(2.0 / kBlockSide);
+            table[u][x] = static_cast<float>(scale * std::cos((2 * x + 1) * u * std::numbers::pi / 16));
+        }
+    return table;
 }
 
-// out[r][k] = sum over j of in[r][j] * weight(k, j), for both directions of the separable transform.
-template <bool kForward> void TransformRows(const FloatBlock& in, FloatBlock& out) {
-    const Basis& basis = CosineBasis();
-    for (int r = 0; r < kBlockSide; ++r)
-        for (int k = 0; k < kBlockSide; ++k) {
-            float sum = 0;
-            for (int j = 0; j < kBlockSide; ++j)
-                sum += in[r * kBlockSide + j] * (kForward ? basis[k][j] : basis[j][k]);
-            out[k * kBlockSide + r] = sum; // transposed, so the second pass works on columns
-        }
+Basis Transposed(const Basis& basis) {
+    Basis table{};
+    for (int a = 0; a < kBlockSide; ++a)
+        for (int b = 0; b < kBlockSide; ++b)
+            table[b][a] = basis[a][b];
+    return table;
+}
+
+// Forward: w(k, j) = basis[k][j]; inverse: w(k, j) = basis[j][k].
+const DctWeights& ForwardWeights() {
+    static const DctWeights weights{CosineBasis(), Transposed(CosineBasis())};
+    return weights;
+}
+
+const DctWeights& InverseWeights() {
+    static const DctWeights weights{Transposed(CosineBasis()), CosineBasis()};
+    return weights;
+}
+
+void Transform(const DctWeights& weights, const FloatBlock& in, FloatBlock& out) {
+    FloatBlock rows;
+    TransformRows(in.data(), weights, rows.data(), kBlockSide);
+    TransformColumns(rows.data(), weights, out.data());
 }
 
 constexpr std::array<uint8_t, kBlockArea> kStandardLuminance = {
@@ -43,16 +50,44 @@ constexpr std::array<uint8_t, kBlockArea> kStandardLuminance = {
 
 } // namespace
 
+namespace {
+
+// out[k] += weight * in[k] for eight outputs side by side.
+inline void AddScaled(float* __restrict out, float weight, const float* __restrict in) {
+    for (int k = 0; k < kBlockSide; ++k)
+        out[k] += weight * in[k];
+}
+
+} // namespace
+
+void TransformRows(const float* in, const DctWeights& weights, float* out, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        float* sums = out + r * kBlockSide;
+        std::fill(sums, sums + kBlockSide, 0.0F);
+        for (int j = 0; j < kBlockSide; ++j)
+            AddScaled(sums, in[r * kBlockSide + j], weights.byInput[j].data());
+    }
+}
+
+void TransformColumns(const float* rows, const DctWeights& weights, float* out) {
+    for (int k = 0; k < kBlockSide; ++k) {
+        float* sums = out + k * kBlockSide;
+        std::fill(sums, sums + kBlockSide, 0.0F);
+        for (int r = 0; r < kBlockSide; ++r)
+            AddScaled(sums, weights.byOutput[k][r], rows + r * kBlockSide);
+    }
+}
+
+const DctWeights& ForwardDctWeights() {
+    return ForwardWeights();
+}
+
 void InverseDct(const FloatBlock& coefficients, FloatBlock& pixels) {
-    FloatBlock half;
-    TransformRows<false>(coefficients, half);
-    TransformRows<false>(half, pixels);
+    Transform(InverseWeights(), coefficients, pixels);
 }
 
 void ForwardDct(const FloatBlock& pixels, FloatBlock& coefficients) {
-    FloatBlock half;
-    TransformRows<true>(pixels, half);
-    TransformRows<true>(half, coefficients);
+    Transform(ForwardWeights(), pixels, coefficients);
 }
 
 bool DecodeBlock(std::span<const int16_t> quantized, const QuantizationTable& table, FloatBlock& pixels) {

@@ -8,10 +8,30 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pellvane::further {
 
 using FloatBlock = std::array<float, kBlockArea>;
+
+// basis[u][x]: the weight of frequency u at position x.
+using Basis = std::array<std::array<float, kBlockSide>, kBlockSide>;
+
+// A separable transform's weights w(k, j) of input j in output k, in both arrangements: byOutput
+// [k][j] for the pass down the columns, byInput [j][k] for the pass along the rows. Each pass
+// runs over eight outputs side by side, which the compiler vectorises; every output is still
+// summed over its inputs in ascending order, so the values are those of summing one output at a
+// time.
+struct DctWeights {
+    Basis byOutput{};
+    Basis byInput{};
+};
+const DctWeights& ForwardDctWeights();
+
+// The pass along the rows: out[r][k] = the sum of in[r][j] * w(k, j) for `rows` rows of eight.
+void TransformRows(const float* in, const DctWeights& weights, float* out, int rows);
+// The pass down the columns of eight rows: out[k][c] = the sum of w(k, r) * rows[r][c].
+void TransformColumns(const float* rows, const DctWeights& weights, float* out);
 
 // Coefficients (natural order) to pixel values around zero, and back.
 void InverseDct(const FloatBlock& coefficients, FloatBlock& pixels);
