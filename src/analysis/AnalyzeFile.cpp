@@ -420,7 +420,7 @@ DigestsAhead EmbeddedDigestsAhead(const cEvidenceSnapshot& evidence, const IExif
 // the way: its own decode of them would cost a second entropy decoding.
 constexpr DigestParts AnalysisParts() {
     DigestParts parts = kAnalysisDigestParts;
-    parts.luminanceBlocks = further::BlockRowMeasured;
+    parts.luminanceBlocks = &further::kMeasuredBlocks;
     return parts;
 }
 

@@ -146,7 +146,7 @@ bool ProbeSizes(std::span<const uint8_t> bytes, size_t& components, int32_t& acr
 } // namespace
 
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
-                                                   cDecodeAllowance& allowance, KeptBlockRows keep) {
+                                                   cDecodeAllowance& allowance, KeptBlocks keep) {
     if (bytes.size() < kMinPictureBytes) return std::nullopt;
     const std::optional<DecodeLimits> limits = allowance.Next(static_cast<int64_t>(bytes.size()));
     if (!limits) return std::nullopt;

@@ -21,33 +21,53 @@ inline constexpr int32_t kBlockArea = kBlockSide * kBlockSide;
 using QuantizationTable = std::array<uint16_t, kBlockArea>;
 
 // The first ten coefficients in the file's zigzag order (the mean and the lowest frequencies),
-// as natural indices: what every block keeps.
+// as natural indices: every block's are counted.
 inline constexpr std::array<int, 10> kLeadingCoefficients = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24};
+// The counts of each leading frequency after the mean run over the values -reach..reach.
+inline constexpr int32_t kLeadingHistogramReach = 60;
+using LeadingHistogram = std::array<int32_t, 2 * kLeadingHistogramReach + 1>;
 
-// One component's blocks, top row of blocks first. Every block's leading coefficients are kept;
-// whole blocks (64 quantized values in natural order) only for the rows the reader was asked to
-// keep, so that a large picture costs a few megabytes.
+// Which blocks a read keeps whole: a block is kept when its row's kinds and its column's kinds
+// share a bit, so that a few sampling patterns (say, blocks on one grid and pairs of blocks on
+// another) are kept without a flag for every block. Without the functions every block is kept.
+// Kinds use the low kKeptKindBits bits.
+inline constexpr int kKeptKindBits = 2;
+struct KeptBlocks {
+    uint8_t (*rowKinds)(int32_t across, int32_t down, int32_t row) = nullptr;
+    uint8_t (*columnKinds)(int32_t across, int32_t down, int32_t column) = nullptr;
+};
+
+// One component's blocks, top row of blocks first. Every block's leading coefficients are
+// counted; whole blocks (64 quantized values in natural order) are kept only where the reader
+// was asked to keep them, so that a large picture costs a few megabytes.
 struct CoefficientPlane {
     int32_t widthInBlocks = 0;
     int32_t heightInBlocks = 0;
     QuantizationTable quantization{};
-    std::vector<int16_t> coefficients; // the kept rows' blocks, row after row
-    std::vector<int32_t> rowSlot;      // for every row of blocks, its place among the kept, or -1
-    std::vector<int16_t> leading;      // kLeadingCoefficients.size() values for every block
+    std::vector<int16_t> coefficients; // the kept blocks, row after row, left to right
+    std::vector<uint8_t> rowKinds;     // for every row of blocks
+    std::vector<uint8_t> columnKinds;  // for every column of blocks
+    std::vector<int64_t> rowFirst;     // for every row, the place of its first kept block
+    int64_t keptBlocks = 0;
+    // For each row kinds, every column's place among the columns that row keeps.
+    std::array<std::vector<int32_t>, size_t{1} << kKeptKindBits> columnPlace;
+    // The histograms of the leading frequencies after the mean, over every block.
+    std::array<LeadingHistogram, kLeadingCoefficients.size() - 1> leadingHistograms{};
+    int64_t blocksCounted = 0;
 
-    bool HasRow(int32_t row) const { return rowSlot[static_cast<size_t>(row)] >= 0; }
-    // A block of a kept row.
+    bool HasBlock(int32_t column, int32_t row) const {
+        return column >= 0 && row >= 0 && column < widthInBlocks && row < heightInBlocks &&
+               (rowKinds[static_cast<size_t>(row)] & columnKinds[static_cast<size_t>(column)]) != 0;
+    }
+    // A kept block; empty for one that was not kept.
     std::span<const int16_t> Block(int32_t column, int32_t row) const {
-        const auto first =
-            (static_cast<size_t>(rowSlot[static_cast<size_t>(row)]) * static_cast<size_t>(widthInBlocks) +
-             static_cast<size_t>(column)) *
-            kBlockArea;
-        return std::span<const int16_t>(coefficients).subspan(first, kBlockArea);
+        if (!HasBlock(column, row)) return {};
+        const auto place =
+            static_cast<size_t>(rowFirst[static_cast<size_t>(row)]) +
+            static_cast<size_t>(columnPlace[rowKinds[static_cast<size_t>(row)]][static_cast<size_t>(column)]);
+        return std::span<const int16_t>(coefficients).subspan(place * kBlockArea, kBlockArea);
     }
 };
-
-// Which rows of blocks a read keeps whole, given the picture's blocks across and down and the row.
-using KeptBlockRows = bool (*)(int32_t across, int32_t down, int32_t row);
 
 struct DctCoefficients {
     int32_t width = 0; // the picture's pixels, as declared in its frame header
@@ -65,17 +85,17 @@ struct DctCoefficients {
 // the picture needs more coefficient memory or work than it grants. Nothing is printed and no
 // exception escapes.
 // What a picture's own decode is asked to keep of its luminance blocks as it goes (see
-// decoding::JpegInput): the rows `keep` names whole, the leading coefficients of all. `taken` is
+// decoding::JpegInput): the blocks `keep` names whole, the leading coefficients of all. `taken` is
 // set when the decode handed over every block; a picture whose blocks would take more memory
 // than its budget grants is decoded without them.
 struct LuminanceRequest {
-    KeptBlockRows keep = nullptr;
+    KeptBlocks keep;
     DctCoefficients coefficients;
     bool taken = false;
 };
 
-// `keep` names the rows of blocks kept whole; without it every row is.
+// `keep` names the blocks kept whole; without it every block is.
 std::optional<DctCoefficients> ReadDctCoefficients(std::span<const uint8_t> bytes,
-                                                   cDecodeAllowance& allowance, KeptBlockRows keep = nullptr);
+                                                   cDecodeAllowance& allowance, KeptBlocks keep = {});
 
 } // namespace pellvane

@@ -43,16 +43,21 @@ void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFP
     const int64_t blockColumn = column / static_cast<JDIMENSION>(side);
     CoefficientPlane& plane = *collector.plane;
     if (blockRow >= 0 && blockRow < plane.heightInBlocks && blockColumn < plane.widthInBlocks) {
-        const auto index = static_cast<size_t>(blockRow * plane.widthInBlocks + blockColumn);
-        int16_t* leading = plane.leading.data() + index * kLeadingCoefficients.size();
-        for (const int k : kLeadingCoefficients)
-            *leading++ = block[k];
-        if (const int32_t slot = plane.rowSlot[static_cast<size_t>(blockRow)]; slot >= 0) {
-            const auto first = (static_cast<size_t>(slot) * static_cast<size_t>(plane.widthInBlocks) +
-                                static_cast<size_t>(blockColumn)) *
-                               kBlockArea;
+        for (size_t i = 1; i < kLeadingCoefficients.size(); ++i) {
+            const int value = block[kLeadingCoefficients[i]];
+            if (value >= -kLeadingHistogramReach && value <= kLeadingHistogramReach)
+                ++plane.leadingHistograms[i - 1][static_cast<size_t>(value + kLeadingHistogramReach)];
+        }
+        ++plane.blocksCounted;
+        const auto row = static_cast<int32_t>(blockRow);
+        const auto at = static_cast<int32_t>(blockColumn);
+        if (plane.HasBlock(at, row)) {
+            const auto place =
+                static_cast<size_t>(plane.rowFirst[static_cast<size_t>(row)]) +
+                static_cast<size_t>(
+                    plane.columnPlace[plane.rowKinds[static_cast<size_t>(row)]][static_cast<size_t>(at)]);
             std::copy(block, block + kBlockArea,
-                      plane.coefficients.begin() + static_cast<std::ptrdiff_t>(first));
+                      plane.coefficients.begin() + static_cast<std::ptrdiff_t>(place * kBlockArea));
         }
     }
     collector.transform(cinfo, component, block, output, column);
@@ -60,25 +65,51 @@ void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFP
 
 } // namespace
 
-int64_t PlanLuminancePlane(CoefficientPlane& plane, int32_t across, int32_t down, KeptBlockRows keep) {
+namespace {
+
+constexpr uint8_t kKindMask = (1U << kKeptKindBits) - 1;
+
+uint8_t KindsOf(uint8_t (*kinds)(int32_t, int32_t, int32_t), int32_t across, int32_t down, int32_t index) {
+    return kinds == nullptr ? 1 : static_cast<uint8_t>(kinds(across, down, index) & kKindMask);
+}
+
+} // namespace
+
+int64_t PlanLuminancePlane(CoefficientPlane& plane, int32_t across, int32_t down, KeptBlocks keep) {
+    across = std::max(across, 0);
+    down = std::max(down, 0);
     plane.widthInBlocks = across;
     plane.heightInBlocks = down;
-    plane.rowSlot.assign(static_cast<size_t>(std::max(down, 0)), -1);
-    int32_t kept = 0;
-    for (int32_t row = 0; row < down; ++row)
-        if (keep == nullptr || keep(across, down, row)) plane.rowSlot[static_cast<size_t>(row)] = kept++;
-    const int64_t blocks = int64_t{across} * down;
-    return (int64_t{kept} * across * kBlockArea +
-            blocks * static_cast<int64_t>(kLeadingCoefficients.size())) *
-           static_cast<int64_t>(sizeof(int16_t));
+    plane.columnKinds.resize(static_cast<size_t>(across));
+    for (int32_t column = 0; column < across; ++column)
+        plane.columnKinds[static_cast<size_t>(column)] = KindsOf(keep.columnKinds, across, down, column);
+    // Each row kinds' places: a column's count of kept columns before it.
+    std::array<int32_t, size_t{1} << kKeptKindBits> keptAcross{};
+    for (size_t kinds = 0; kinds < plane.columnPlace.size(); ++kinds) {
+        std::vector<int32_t>& places = plane.columnPlace[kinds];
+        places.assign(static_cast<size_t>(across), 0);
+        for (size_t column = 0; column < places.size(); ++column) {
+            places[column] = keptAcross[kinds];
+            keptAcross[kinds] += (plane.columnKinds[column] & kinds) != 0 ? 1 : 0;
+        }
+    }
+    plane.rowKinds.resize(static_cast<size_t>(down));
+    plane.rowFirst.resize(static_cast<size_t>(down));
+    int64_t kept = 0;
+    for (int32_t row = 0; row < down; ++row) {
+        const uint8_t kinds = KindsOf(keep.rowKinds, across, down, row);
+        plane.rowKinds[static_cast<size_t>(row)] = kinds;
+        plane.rowFirst[static_cast<size_t>(row)] = kept;
+        kept += keptAcross[kinds];
+    }
+    plane.keptBlocks = kept;
+    return kept * kBlockArea * static_cast<int64_t>(sizeof(int16_t));
 }
 
 void AllocateLuminancePlane(CoefficientPlane& plane) {
-    const auto kept = static_cast<size_t>(
-        std::count_if(plane.rowSlot.begin(), plane.rowSlot.end(), [](int32_t slot) { return slot >= 0; }));
-    const auto across = static_cast<size_t>(plane.widthInBlocks);
-    plane.coefficients.assign(kept * across * kBlockArea, 0);
-    plane.leading.assign(across * static_cast<size_t>(plane.heightInBlocks) * kLeadingCoefficients.size(), 0);
+    plane.coefficients.assign(static_cast<size_t>(plane.keptBlocks) * kBlockArea, 0);
+    plane.leadingHistograms = {};
+    plane.blocksCounted = 0;
 }
 
 void StartCollecting(jpeg_decompress_struct& cinfo, LuminanceCollector& collector, DctCoefficients& result) {

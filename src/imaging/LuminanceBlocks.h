@@ -20,9 +20,9 @@ struct LuminanceCollector {
     JSAMPARRAY rowStart = nullptr;
 };
 
-// Sizes the plane's row places for `keep` (every row without it) from the blocks across and
-// down; the bytes its storage will take.
-int64_t PlanLuminancePlane(CoefficientPlane& plane, int32_t across, int32_t down, KeptBlockRows keep);
+// Sizes the plane's places for the blocks `keep` names (every block without it) from the blocks
+// across and down; the bytes its storage will take.
+int64_t PlanLuminancePlane(CoefficientPlane& plane, int32_t across, int32_t down, KeptBlocks keep);
 // Allocates the planned storage.
 void AllocateLuminancePlane(CoefficientPlane& plane);
 

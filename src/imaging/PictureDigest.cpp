@@ -50,8 +50,9 @@ class cDigestSink final : public decoding::IRowSink {
     }
     // What the decode is asked to take besides the rows; null when the parts ask for nothing.
     LuminanceRequest* Luminance() {
-        luminance_.keep = parts_.luminanceBlocks;
-        return parts_.luminanceBlocks != nullptr ? &luminance_ : nullptr;
+        if (parts_.luminanceBlocks == nullptr) return nullptr;
+        luminance_.keep = *parts_.luminanceBlocks;
+        return &luminance_;
     }
 
   private:

@@ -25,8 +25,9 @@ struct DigestParts {
     bool fingerprint = true;
     bool histogram = true;
     bool reduced = false; // the reduced picture the further checks compare embedded images with
-    // For a JPEG decoded from its bytes: the luminance blocks taken on the way, these rows whole.
-    KeptBlockRows luminanceBlocks = nullptr;
+    // For a JPEG decoded from its bytes: the luminance blocks taken on the way, these whole;
+    // null to take none.
+    const KeptBlocks* luminanceBlocks = nullptr;
 };
 
 // What comparing an embedded image with the main picture needs.

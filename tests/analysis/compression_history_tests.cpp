@@ -183,6 +183,15 @@ std::vector<int16_t> TranscodedLuminance(const std::vector<uint8_t>& bytes) {
     return blocks;
 }
 
+// Two sampling patterns at once: every third row's even columns, and every fifth row's blocks
+// in columns 7 and 8.
+uint8_t TestRowKinds(int32_t, int32_t, int32_t row) {
+    return static_cast<uint8_t>((row % 3 == 0 ? 1 : 0) | (row % 5 == 0 ? 2 : 0));
+}
+uint8_t TestColumnKinds(int32_t, int32_t, int32_t column) {
+    return static_cast<uint8_t>((column % 2 == 0 ? 1 : 0) | (column == 7 || column == 8 ? 2 : 0));
+}
+
 TEST(CompressionHistory, BlocksTakenDuringTheDecodeAreTheFilesOwn) {
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive);
@@ -190,28 +199,38 @@ TEST(CompressionHistory, BlocksTakenDuringTheDecodeAreTheFilesOwn) {
         const std::vector<int16_t> expected = TranscodedLuminance(bytes);
         cDecodeAllowance allowance(2, int64_t{1} << 30, int64_t{1} << 30);
         const std::optional<DctCoefficients> all = ReadDctCoefficients(bytes, allowance);
-        // Every third row whole; the leading coefficients of every block.
         const std::optional<DctCoefficients> some =
-            ReadDctCoefficients(bytes, allowance, [](int32_t, int32_t, int32_t row) { return row % 3 == 0; });
+            ReadDctCoefficients(bytes, allowance, KeptBlocks{TestRowKinds, TestColumnKinds});
         ASSERT_TRUE(all && some);
         const CoefficientPlane& plane = all->luminance;
         ASSERT_EQ(plane.widthInBlocks, 26);
         ASSERT_EQ(plane.heightInBlocks, 19);
         EXPECT_EQ(plane.coefficients, expected);
+        // The histograms of the leading frequencies count every block once.
+        std::array<LeadingHistogram, kLeadingCoefficients.size() - 1> counted{};
         for (int32_t row = 0; row < plane.heightInBlocks; ++row) {
-            EXPECT_EQ(some->luminance.HasRow(row), row % 3 == 0);
             for (int32_t column = 0; column < plane.widthInBlocks; ++column) {
                 const std::span<const int16_t> block = plane.Block(column, row);
-                if (some->luminance.HasRow(row)) {
+                const bool kept =
+                    (row % 3 == 0 && column % 2 == 0) || (row % 5 == 0 && (column == 7 || column == 8));
+                ASSERT_EQ(some->luminance.HasBlock(column, row), kept) << column << ", " << row;
+                if (kept) {
                     EXPECT_TRUE(std::ranges::equal(some->luminance.Block(column, row), block));
+                } else {
+                    EXPECT_TRUE(some->luminance.Block(column, row).empty());
                 }
-                const size_t first = (static_cast<size_t>(row) * 26 + static_cast<size_t>(column)) *
-                                     kLeadingCoefficients.size();
-                for (size_t i = 0; i < kLeadingCoefficients.size(); ++i)
-                    ASSERT_EQ(some->luminance.leading[first + i],
-                              block[static_cast<size_t>(kLeadingCoefficients[i])]);
+                for (size_t i = 1; i < kLeadingCoefficients.size(); ++i) {
+                    const int value = block[static_cast<size_t>(kLeadingCoefficients[i])];
+                    if (std::abs(value) <= kLeadingHistogramReach)
+                        ++counted[i - 1][static_cast<size_t>(value + kLeadingHistogramReach)];
+                }
             }
         }
+        EXPECT_EQ(some->luminance.blocksCounted, 26 * 19);
+        EXPECT_EQ(some->luminance.leadingHistograms, counted);
+        // Seven rows of 13 even columns; rows 5 and 10 keep columns 7 and 8; rows 0 and 15 add
+        // column 7 to their even ones.
+        EXPECT_EQ(some->luminance.coefficients.size(), size_t{(7 * 13 + 2 * 2 + 2) * kBlockArea});
     }
 }
 

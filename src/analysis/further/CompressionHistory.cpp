@@ -171,7 +171,7 @@ std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint
 std::optional<CompressionHistory> MeasureCompressionHistory(std::span<const uint8_t> bytes,
                                                             cDecodeAllowance& allowance) {
     const std::optional<DctCoefficients> coefficients =
-        ReadDctCoefficients(bytes, allowance, further::BlockRowMeasured);
+        ReadDctCoefficients(bytes, allowance, further::kMeasuredBlocks);
     if (!coefficients) return std::nullopt;
     return MeasureCompressionHistory(*coefficients);
 }

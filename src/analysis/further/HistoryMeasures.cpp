@@ -47,6 +47,7 @@ float NoiseResidual(const FloatBlock& pixels) {
 std::optional<BlockSample> ReplayBlock(const CoefficientPlane& plane, int32_t column, int32_t row,
                                        const QuantizationTable& reference) {
     const std::span<const int16_t> quantized = plane.Block(column, row);
+    if (quantized.empty()) return std::nullopt;
     FloatBlock pixels;
     if (DecodeBlock(quantized, plane.quantization, pixels)) return std::nullopt;
     FloatBlock shifted;
@@ -245,11 +246,33 @@ std::optional<MapRegion> HotRegion(const CompressionMap& map) {
 
 } // namespace
 
-bool BlockRowMeasured(int32_t across, int32_t down, int32_t row) {
-    const int32_t blocks = SampleStride(across, down, kMaxSampledBlocks);
-    const int32_t windows = SampleStride(across - 1, down - 1, kMaxGridWindows);
-    return row % blocks == 0 || row % windows == 0 || (row > 0 && (row - 1) % windows == 0);
+namespace {
+
+// The kinds of blocks the measures read whole.
+constexpr uint8_t kSampledBlock = 1;
+constexpr uint8_t kWindowBlock = 2;
+
+// A row's or column's kinds, from its index and the number of blocks across (or down) and
+// the two strides.
+uint8_t MeasuredKinds(int32_t index, int32_t blockStride, int32_t windowStride) {
+    uint8_t kinds = index % blockStride == 0 ? kSampledBlock : 0;
+    if (index % windowStride == 0 || (index > 0 && (index - 1) % windowStride == 0)) kinds |= kWindowBlock;
+    return kinds;
 }
+
+uint8_t MeasuredRowKinds(int32_t across, int32_t down, int32_t row) {
+    return MeasuredKinds(row, SampleStride(across, down, kMaxSampledBlocks),
+                         SampleStride(across - 1, down - 1, kMaxGridWindows));
+}
+
+uint8_t MeasuredColumnKinds(int32_t across, int32_t down, int32_t column) {
+    return MeasuredKinds(column, SampleStride(across, down, kMaxSampledBlocks),
+                         SampleStride(across - 1, down - 1, kMaxGridWindows));
+}
+
+} // namespace
+
+const KeptBlocks kMeasuredBlocks{MeasuredRowKinds, MeasuredColumnKinds};
 
 void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     const int32_t stride = SampleStride(plane.widthInBlocks, plane.heightInBlocks, kMaxSampledBlocks);
@@ -367,15 +390,13 @@ Departure DepartureOf(const Histogram& histogram) {
 
 void MeasureHistograms(const CoefficientPlane& plane, CompressionHistory& history) {
     using namespace compression_history;
-    // One pass over the blocks fills the histograms of all the frequencies.
+    // The decode counted the histograms of all the frequencies as it went.
     std::array<Histogram, kLowFrequencies> histograms{};
-    for (size_t first = 0; first < plane.leading.size(); first += kLeadingCoefficients.size())
-        for (size_t i = 0; i < kLowFrequencies; ++i) {
-            const int value = plane.leading[first + 1 + i];
-            if (std::abs(value) <= kHistogramReach)
-                histograms[i][static_cast<size_t>(value + kHistogramReach)] += 1;
-        }
-    const double thousands = static_cast<double>(plane.leading.size() / kLeadingCoefficients.size()) / 1000.0;
+    static_assert(kHistogramReach == kLeadingHistogramReach);
+    for (size_t i = 0; i < kLowFrequencies; ++i)
+        std::copy(plane.leadingHistograms[i].begin(), plane.leadingHistograms[i].end(),
+                  histograms[i].begin());
+    const double thousands = static_cast<double>(plane.blocksCounted) / 1000.0;
     double largest = 0;
     for (size_t i = 0; i < kLowFrequencies; ++i) {
         const Departure departure = DepartureOf(histograms[i]);
@@ -402,9 +423,13 @@ using Window = std::array<float, kWindowSide * kWindowSide>;
 // The grids one pixel off the own one, across, down or both (dy * 8 + dx, offsets modulo 8).
 constexpr std::array<int, 8> kNearOwnGrid = {1, 7, 8, 9, 15, 56, 57, 63};
 
-// The pixels of the 2 x 2 blocks from (column, row), as a decoder gives them.
-Window DecodeWindow(const CoefficientPlane& plane, int32_t column, int32_t row) {
+// The pixels of the 2 x 2 blocks from (column, row), as a decoder gives them; nothing when a
+// block was not kept.
+std::optional<Window> DecodeWindow(const CoefficientPlane& plane, int32_t column, int32_t row) {
     Window window{};
+    if (!plane.HasBlock(column, row) || !plane.HasBlock(column + 1, row + 1) ||
+        !plane.HasBlock(column + 1, row) || !plane.HasBlock(column, row + 1))
+        return std::nullopt;
     for (int32_t by = 0; by < 2; ++by)
         for (int32_t bx = 0; bx < 2; ++bx) {
             FloatBlock pixels;
@@ -420,20 +445,29 @@ Window DecodeWindow(const CoefficientPlane& plane, int32_t column, int32_t row) 
 // The grid (dy * 8 + dx) whose 8 x 8 block in the window holds the most coefficients that round
 // to zero, or -1 when several hold as many: a flat window votes for none.
 int VoteOf(const Window& window) {
+    // A grid's 8 x 8 block starts at (dx, dy); the pass along its rows depends on dx alone, so
+    // each of the window's rows is transformed once for every dx and shared by the eight dy.
+    constexpr int kRowsUsed = kWindowSide - 1;
+    const DctWeights& weights = ForwardDctWeights();
+    std::array<std::array<float, kRowsUsed * kBlockSide>, kBlockSide> rowsAt;
+    for (int dx = 0; dx < kBlockSide; ++dx) {
+        std::array<float, kRowsUsed * kBlockSide> shifted;
+        for (int y = 0; y < kRowsUsed; ++y)
+            for (int x = 0; x < kBlockSide; ++x)
+                shifted[y * kBlockSide + x] = window[y * kWindowSide + dx + x] - 128.0F;
+        TransformRows(shifted.data(), weights, rowsAt[dx].data(), kRowsUsed);
+    }
     int best = -1;
     int bestZeros = -1;
     bool tie = false;
     for (int grid = 0; grid < kGrids; ++grid) {
         const int dx = grid % kBlockSide;
         const int dy = grid / kBlockSide;
-        FloatBlock pixels;
-        for (int y = 0; y < kBlockSide; ++y)
-            for (int x = 0; x < kBlockSide; ++x)
-                pixels[y * kBlockSide + x] = window[(dy + y) * kWindowSide + dx + x] - 128.0F;
         FloatBlock transformed;
-        ForwardDct(pixels, transformed);
-        const auto zeros = static_cast<int>(std::count_if(transformed.begin(), transformed.end(),
-                                                          [](float v) { return std::abs(v) < 0.5F; }));
+        TransformColumns(rowsAt[dx].data() + dy * kBlockSide, weights, transformed.data());
+        int zeros = 0;
+        for (const float v : transformed)
+            zeros += std::abs(v) < 0.5F ? 1 : 0;
         if (zeros > bestZeros) {
             bestZeros = zeros;
             best = grid;
@@ -452,7 +486,9 @@ void MeasureGrid(const CoefficientPlane& plane, CompressionHistory& history) {
     std::array<int64_t, kGrids> votes{};
     for (int32_t row = 0; row + 1 < plane.heightInBlocks; row += stride)
         for (int32_t column = 0; column + 1 < plane.widthInBlocks; column += stride) {
-            const int vote = VoteOf(DecodeWindow(plane, column, row));
+            const std::optional<Window> window = DecodeWindow(plane, column, row);
+            if (!window) continue;
+            const int vote = VoteOf(*window);
             if (vote < 0) continue;
             ++votes[static_cast<size_t>(vote)];
             ++history.gridVotes;

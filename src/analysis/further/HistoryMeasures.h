@@ -16,8 +16,8 @@ inline constexpr int32_t kMapCells = 64;
 // A cell is at least this many blocks across: one block changes too few coefficients to judge.
 inline constexpr int32_t kMinCellBlocks = 4;
 
-// The rows of blocks the measures below read whole: the sampled blocks' and the windows'.
-bool BlockRowMeasured(int32_t across, int32_t down, int32_t row);
+// The blocks the measures below read whole: the sampled blocks and the windows' blocks.
+extern const KeptBlocks kMeasuredBlocks;
 
 // Recompression with the file's own tables, the error level and noise maps, and the
 // per-block likelihood of a missed second compression.
