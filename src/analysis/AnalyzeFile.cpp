@@ -9,6 +9,7 @@
 #include "analysis/Status.h"
 #include "analysis/TrustRating.h"
 #include "analysis/checks/Checks.h"
+#include "analysis/further/CompressionHistory.h"
 #include "analysis/further/FurtherChecks.h"
 #include "analysis/further/HistoryMeasures.h"
 #include "base/Text.h"
@@ -307,7 +308,8 @@ class cAnalysisRun {
     }
 
     // The further checks, after the class is settled: they add their own rows and change nothing.
-    void RunFurther(std::span<const uint8_t> fileBytes, const AnalysisSettings& settings) {
+    void RunFurther(std::span<const uint8_t> fileBytes, const AnalysisSettings& settings,
+                    const cHistoryAhead& historyAhead) {
         FurtherPictures pictures;
         report_.headerSignature = MakeHeaderSignature(codec_, fileBytes);
         ExemplarSet exemplars;
@@ -320,7 +322,8 @@ class cAnalysisRun {
                                      digestsAhead_,
                                      &pictures,
                                      settings.exemplarsOf ? &exemplars : nullptr,
-                                     &report_.headerSignature};
+                                     &report_.headerSignature,
+                                     &historyAhead};
         report_.furtherChecks = RunFurtherChecks(context);
         if (settings.exemplarsOf)
             report_.exemplars = CompareWithExemplars(report_.headerSignature, exemplars);
@@ -399,9 +402,11 @@ void RunOpened(std::span<const uint8_t> fileBytes, cDIBSection& picture, const P
     }
     cAnalysisRun run(codec, picture, digest, digestsAhead, observer, report, settings.pacingRandom);
     if (report.openResult == kOpenOk || report.openResult == kOpenNoExif) {
+        // With a core to spare, the compression history is measured while the tests run.
+        const cHistoryAhead historyAhead(digest.luminanceBlocks, settings.overlapDecoding);
         run.RunTests();
         run.WrapUp(settings.keepPicture);
-        run.RunFurther(fileBytes, settings);
+        run.RunFurther(fileBytes, settings, historyAhead);
     } else {
         run.ReportUnknownStructure(settings.keepPicture);
     }

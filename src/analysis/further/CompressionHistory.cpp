@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
 
 namespace pellvane {
 
@@ -54,7 +56,17 @@ const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> byte
 }
 
 const std::optional<CompressionHistory>& HistoryOf(const FurtherContext& context) {
+    if (context.historyAhead != nullptr && context.historyAhead->HasBlocks()) return context.historyAhead->Get();
     return HistoryOf(context.fileBytes, context.picture.luminanceBlocks.get());
+}
+
+std::optional<CompressionHistory> MeasureGuarded(const DctCoefficients* blocks) {
+    if (blocks == nullptr) return std::nullopt;
+    try {
+        return MeasureCompressionHistory(*blocks);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 Findings NothingToJudge(const char* rule) {
@@ -83,6 +95,28 @@ void LeaveMaps(const FurtherContext& context, const CompressionHistory& history)
 }
 
 } // namespace
+
+cHistoryAhead::cHistoryAhead(std::shared_ptr<const DctCoefficients> blocks, bool ownThread)
+    : blocks_(std::move(blocks)) {
+    if (!ownThread || blocks_ == nullptr) return;
+    try {
+        pending_ = std::async(std::launch::async, MeasureGuarded, blocks_.get());
+    } catch (const std::system_error&) {
+        // No thread to spare: measured when first asked for.
+    }
+}
+
+cHistoryAhead::~cHistoryAhead() {
+    if (pending_.valid()) pending_.wait();
+}
+
+const std::optional<CompressionHistory>& cHistoryAhead::Get() const {
+    if (!settled_) {
+        history_ = pending_.valid() ? pending_.get() : MeasureGuarded(blocks_.get());
+        settled_ = true;
+    }
+    return history_;
+}
 
 bool RecompressionJudged(const CompressionHistory& history) {
     return history.coefficientsCompared > 0 && history.expectedChanges >= kMinExpectedChanges;

@@ -29,6 +29,8 @@
 #include "imaging/DecodeBudget.h"
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -126,6 +128,27 @@ bool RecompressionJudged(const CompressionHistory& history);
 bool SavedMoreThanOnce(const CompressionHistory& history);
 
 // The further checks. Each measures the history once per file and thread (the three share it).
+// The compression history of a picture's decoded blocks, measured once for the three checks:
+// on a thread of its own while the run does other work, or when first asked for. A measure that
+// fails unexpectedly gives no history.
+class cHistoryAhead {
+  public:
+    cHistoryAhead(std::shared_ptr<const DctCoefficients> blocks, bool ownThread);
+    cHistoryAhead(const cHistoryAhead&) = delete;
+    cHistoryAhead& operator=(const cHistoryAhead&) = delete;
+    ~cHistoryAhead();
+
+    // Whether there are blocks to measure: a picture decoded without them is read again.
+    bool HasBlocks() const { return blocks_ != nullptr; }
+    const std::optional<CompressionHistory>& Get() const;
+
+  private:
+    std::shared_ptr<const DctCoefficients> blocks_;
+    mutable std::future<std::optional<CompressionHistory>> pending_;
+    mutable std::optional<CompressionHistory> history_;
+    mutable bool settled_ = false;
+};
+
 Findings RecompressionStabilityCheck(const FurtherContext& context);
 Findings DoubleQuantizationCheck(const FurtherContext& context);
 Findings ShiftedGridCheck(const FurtherContext& context);

@@ -16,6 +16,8 @@
 
 namespace pellvane {
 
+class cHistoryAhead;
+
 struct FurtherContext {
     const IExifCodec& codec;            // the file, open
     const PictureDigest& picture;       // the main picture as decoded, before any EXIF orientation
@@ -29,6 +31,8 @@ struct FurtherContext {
     const ExemplarSet* exemplars = nullptr;
     // The file's header signature; null when the caller made none.
     const HeaderSignature* signature = nullptr;
+    // The compression history of the decode's blocks, measured ahead; null to measure it here.
+    const cHistoryAhead* historyAhead = nullptr;
 };
 
 // A further check returns the findings that decide its row (the status of the last finding that
