@@ -93,15 +93,16 @@ void ForwardDct(const FloatBlock& pixels, FloatBlock& coefficients) {
 bool DecodeBlock(std::span<const int16_t> quantized, const QuantizationTable& table, FloatBlock& pixels) {
     FloatBlock coefficients;
     for (int k = 0; k < kBlockArea; ++k)
-        coefficients[k] = static_cast<float>(quantized[k]) * static_cast<float>(table[k]);
+        coefficients[k] =
+            static_cast<float>(quantized[static_cast<size_t>(k)]) * static_cast<float>(table[k]);
     InverseDct(coefficients, pixels);
-    bool clamped = false;
+    int clamped = 0;
     for (float& value : pixels) {
         const auto level = static_cast<float>(RoundToInt(value + 128.0F));
-        clamped = clamped || level < 0.0F || level > 255.0F;
+        clamped |= (level < 0.0F ? 1 : 0) | (level > 255.0F ? 1 : 0);
         value = std::clamp(level, 0.0F, 255.0F);
     }
-    return clamped;
+    return clamped != 0;
 }
 
 QuantizationTable StandardLuminanceTable(int quality) {

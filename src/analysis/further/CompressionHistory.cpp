@@ -56,7 +56,8 @@ const std::optional<CompressionHistory>& HistoryOf(std::span<const uint8_t> byte
 }
 
 const std::optional<CompressionHistory>& HistoryOf(const FurtherContext& context) {
-    if (context.historyAhead != nullptr && context.historyAhead->HasBlocks()) return context.historyAhead->Get();
+    if (context.historyAhead != nullptr && context.historyAhead->HasBlocks())
+        return context.historyAhead->Get();
     return HistoryOf(context.fileBytes, context.picture.luminanceBlocks.get());
 }
 

@@ -29,23 +29,45 @@ struct BlockSample {
     float noise = 0;         // mean distance of a pixel from the mean of its 3 x 3 neighbourhood
 };
 
+// The pixels are whole numbers after decoding, so the neighbourhood's sums are exact in any
+// order: each is summed from the sums of three along its rows.
 float NoiseResidual(const FloatBlock& pixels) {
+    FloatBlock threes{};
+    for (int y = 0; y < kBlockSide; ++y)
+        for (int x = 1; x < kBlockSide - 1; ++x)
+            threes[y * kBlockSide + x] =
+                pixels[y * kBlockSide + x - 1] + pixels[y * kBlockSide + x] + pixels[y * kBlockSide + x + 1];
     float sum = 0;
     for (int y = 1; y < kBlockSide - 1; ++y)
         for (int x = 1; x < kBlockSide - 1; ++x) {
-            float neighbourhood = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    neighbourhood += pixels[(y + dy) * kBlockSide + x + dx];
+            const float neighbourhood = threes[(y - 1) * kBlockSide + x] + threes[y * kBlockSide + x] +
+                                        threes[(y + 1) * kBlockSide + x];
             sum += std::abs(pixels[y * kBlockSide + x] - neighbourhood / 9.0F);
         }
     return sum / static_cast<float>((kBlockSide - 2) * (kBlockSide - 2));
 }
 
+// The steps a replay rounds by: the file's own table's and the reference table's, at least 1.
+struct ReplaySteps {
+    FloatBlock own{};
+    FloatBlock reference{};
+};
+
+ReplaySteps StepsOf(const QuantizationTable& own, const QuantizationTable& reference) {
+    ReplaySteps steps;
+    for (int k = 0; k < kBlockArea; ++k) {
+        steps.own[k] = std::max<float>(own[k], 1.0F);
+        steps.reference[k] = std::max<float>(reference[k], 1.0F);
+    }
+    return steps;
+}
+
 // Decodes one block as a decoder does and compresses it again; nothing for a block that needed
-// clamping, whose replay says nothing about its history.
+// clamping or was not kept, whose replay says nothing about its history. The loops over the 64
+// coefficients are kept apart so that the compiler vectorises them; the error's sum runs in
+// order.
 std::optional<BlockSample> ReplayBlock(const CoefficientPlane& plane, int32_t column, int32_t row,
-                                       const QuantizationTable& reference) {
+                                       const ReplaySteps& steps) {
     const std::span<const int16_t> quantized = plane.Block(column, row);
     if (quantized.empty()) return std::nullopt;
     FloatBlock pixels;
@@ -58,14 +80,18 @@ std::optional<BlockSample> ReplayBlock(const CoefficientPlane& plane, int32_t co
     BlockSample sample{column, row};
     sample.informative =
         std::any_of(quantized.begin() + 1, quantized.end(), [](int16_t v) { return v != 0; });
-    double error = 0;
+    std::array<int32_t, kBlockArea> requantized;
+    FloatBlock left;
     for (int k = 0; k < kBlockArea; ++k) {
-        const float step = std::max<float>(plane.quantization[k], 1.0F);
-        sample.changed += RoundToInt(transformed[k] / step) != quantized[k] ? 1 : 0;
-        const float coarse = std::max<float>(reference[k], 1.0F);
-        const float left = transformed[k] - static_cast<float>(RoundToInt(transformed[k] / coarse)) * coarse;
-        error += double{left} * left;
+        requantized[k] = RoundToInt(transformed[k] / steps.own[k]);
+        const float coarse = steps.reference[k];
+        left[k] = transformed[k] - static_cast<float>(RoundToInt(transformed[k] / coarse)) * coarse;
     }
+    for (int k = 0; k < kBlockArea; ++k)
+        sample.changed += requantized[k] != quantized[static_cast<size_t>(k)] ? 1 : 0;
+    double error = 0;
+    for (const float value : left)
+        error += double{value} * value;
     sample.errorLevel = static_cast<float>(std::sqrt(error / kBlockArea));
     sample.noise = NoiseResidual(pixels);
     return sample;
@@ -276,11 +302,11 @@ const KeptBlocks kMeasuredBlocks{MeasuredRowKinds, MeasuredColumnKinds};
 
 void MeasureBlocks(const CoefficientPlane& plane, CompressionHistory& history) {
     const int32_t stride = SampleStride(plane.widthInBlocks, plane.heightInBlocks, kMaxSampledBlocks);
-    const QuantizationTable reference = StandardLuminanceTable(90);
+    const ReplaySteps steps = StepsOf(plane.quantization, StandardLuminanceTable(90));
     std::vector<BlockSample> samples;
     for (int32_t row = 0; row < plane.heightInBlocks; row += stride)
         for (int32_t column = 0; column < plane.widthInBlocks; column += stride)
-            if (const std::optional<BlockSample> sample = ReplayBlock(plane, column, row, reference)) {
+            if (const std::optional<BlockSample> sample = ReplayBlock(plane, column, row, steps)) {
                 samples.push_back(*sample);
                 history.coefficientsChanged += sample->changed;
             }
