@@ -166,17 +166,38 @@ bool cEvidenceSnapshot::ReadHeld(int fd, const EvidenceLimits& limits) {
     return ReadResident(fd);
 }
 
+// A file of a few megabytes is held in large pages where the system offers them: a thousand
+// page faults of 4 KiB each cost more than reading the bytes.
+constexpr size_t kLargePage = size_t{2} << 20;
+
+uint8_t* cEvidenceSnapshot::HoldingMemory(size_t size) {
+    if (size >= kLargePage) {
+        const size_t length = (size + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+        void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED) {
+            mapping_ = mapping;
+            mappingLength_ = length;
+            auto* aligned = reinterpret_cast<uint8_t*>(
+                (reinterpret_cast<uintptr_t>(mapping) + kLargePage - 1) / kLargePage * kLargePage);
+            ::madvise(aligned, length - kLargePage, MADV_HUGEPAGE); // advice only: may be refused
+            return aligned;
+        }
+    }
+    memory_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+    return memory_.get();
+}
+
 // Reads the file into memory; the bytes held are then hashed beside the examination.
 bool cEvidenceSnapshot::ReadResident(int fd) {
-    memory_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::max<int64_t>(size_, 1)));
+    uint8_t* const memory = HoldingMemory(static_cast<size_t>(size_));
     int64_t held = 0;
     while (held < size_) {
         const auto want = static_cast<size_t>(std::min<int64_t>(kPieceBytes, size_ - held));
-        const size_t got = ReadAt(fd, std::span(memory_.get() + held, want), held);
+        const size_t got = ReadAt(fd, std::span(memory + held, want), held);
         held += static_cast<int64_t>(got);
         if (got < want) break; // the file shrank while it was read: the rest is not there
     }
-    bytes_ = {memory_.get(), static_cast<size_t>(held)};
+    bytes_ = {memory, static_cast<size_t>(held)};
     HashHeldBytes();
     return true;
 }

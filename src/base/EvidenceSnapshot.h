@@ -106,6 +106,7 @@ class cEvidenceSnapshot {
     bool ReadHeld(int fd, const EvidenceLimits& limits);
     void HashUnheld(int fd);
     bool ReadResident(int fd);
+    uint8_t* HoldingMemory(size_t size);
     bool CopyToPrivateFile(int fd);
     void HashHeldBytes();
     void SettleHashes() const;
