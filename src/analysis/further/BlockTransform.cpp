@@ -50,6 +50,15 @@ constexpr std::array<uint8_t, kBlockArea> kStandardLuminance = {
 
 } // namespace
 
+// Where the processor has them, the passes use vectors of eight floats instead of four. Neither
+// variant fuses a multiply with its add, so both give the same values.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&                            \
+    !defined(__SANITIZE_THREAD__)
+#define PELLVANE_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PELLVANE_WIDE_VECTORS
+#endif
+
 namespace {
 
 // out[k] += weight * in[k] for eight outputs side by side.
@@ -60,7 +69,7 @@ inline void AddScaled(float* __restrict out, float weight, const float* __restri
 
 } // namespace
 
-void TransformRows(const float* in, const DctWeights& weights, float* out, int rows) {
+PELLVANE_WIDE_VECTORS void TransformRows(const float* in, const DctWeights& weights, float* out, int rows) {
     for (int r = 0; r < rows; ++r) {
         float* sums = out + r * kBlockSide;
         std::fill(sums, sums + kBlockSide, 0.0F);
@@ -69,7 +78,7 @@ void TransformRows(const float* in, const DctWeights& weights, float* out, int r
     }
 }
 
-void TransformColumns(const float* rows, const DctWeights& weights, float* out) {
+PELLVANE_WIDE_VECTORS void TransformColumns(const float* rows, const DctWeights& weights, float* out) {
     for (int k = 0; k < kBlockSide; ++k) {
         float* sums = out + k * kBlockSide;
         std::fill(sums, sums + kBlockSide, 0.0F);
