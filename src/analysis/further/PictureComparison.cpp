@@ -10,33 +10,41 @@ namespace {
 
 constexpr size_t kPixelBytes = 4;
 
-// One target pixel of an axis: the source pixels it takes and their weights.
-struct AxisTap {
-    int32_t first = 0;
+// The taps of an axis: for every target pixel the first source pixel it takes, and its weights,
+// which lie one after another in `weights` from start[i] to start[i + 1].
+struct AxisTaps {
+    std::vector<int32_t> first;
+    std::vector<size_t> start;
     std::vector<float> weights;
+
+    size_t Count(size_t i) const { return start[i + 1] - start[i]; }
 };
 
 // Area averaging when shrinking, linear interpolation at the pixel's centre when enlarging.
-std::vector<AxisTap> AxisTaps(int32_t source, int32_t target) {
-    std::vector<AxisTap> taps(static_cast<size_t>(target));
+AxisTaps TapsOf(int32_t source, int32_t target) {
+    AxisTaps taps;
+    taps.first.resize(static_cast<size_t>(target));
+    taps.start.reserve(static_cast<size_t>(target) + 1);
     const double ratio = static_cast<double>(source) / target;
     for (int32_t i = 0; i < target; ++i) {
-        AxisTap& tap = taps[static_cast<size_t>(i)];
+        int32_t& first = taps.first[static_cast<size_t>(i)];
+        taps.start.push_back(taps.weights.size());
         if (ratio <= 1.0) {
             const double centre = std::clamp((i + 0.5) * ratio - 0.5, 0.0, source - 1.0);
-            tap.first = static_cast<int32_t>(std::floor(centre));
-            const double part = centre - tap.first;
-            tap.weights = {static_cast<float>(1.0 - part)};
-            if (tap.first + 1 < source) tap.weights.push_back(static_cast<float>(part));
+            first = static_cast<int32_t>(std::floor(centre));
+            const double part = centre - first;
+            taps.weights.push_back(static_cast<float>(1.0 - part));
+            if (first + 1 < source) taps.weights.push_back(static_cast<float>(part));
             continue;
         }
         const double begin = i * ratio;
         const double end = std::min<double>((i + 1) * ratio, source);
-        tap.first = static_cast<int32_t>(std::floor(begin));
-        for (int32_t s = tap.first; s < end; ++s)
-            tap.weights.push_back(
+        first = static_cast<int32_t>(std::floor(begin));
+        for (int32_t s = first; s < end; ++s)
+            taps.weights.push_back(
                 static_cast<float>((std::min<double>(s + 1, end) - std::max<double>(s, begin)) / ratio));
     }
+    taps.start.push_back(taps.weights.size());
     return taps;
 }
 
@@ -226,26 +234,32 @@ GrayPicture Oriented(const GrayPicture& picture, int32_t orientation) {
     return out;
 }
 
+// Each target pixel sums its taps in their order, along the rows and then down the columns; the
+// second pass adds one source row at a time to a whole target row, which vectorises.
 GrayPicture Scaled(const GrayPicture& picture, int32_t width, int32_t height) {
-    const std::vector<AxisTap> columns = AxisTaps(picture.width, width);
-    const std::vector<AxisTap> rows = AxisTaps(picture.height, height);
+    const AxisTaps columns = TapsOf(picture.width, width);
+    const AxisTaps rows = TapsOf(picture.height, height);
     GrayPicture across = Blank(width, picture.height);
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const AxisTap& tap = columns[static_cast<size_t>(x)];
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const float* source = &picture.values[static_cast<size_t>(y) * picture.width];
+        float* out = &across.values[static_cast<size_t>(y) * width];
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            const float* taken = source + columns.first[x];
+            const float* weight = &columns.weights[columns.start[x]];
             float sum = 0.0f;
-            for (size_t k = 0; k < tap.weights.size(); ++k)
-                sum += tap.weights[k] * picture.At(tap.first + static_cast<int32_t>(k), y);
-            across.values[static_cast<size_t>(y) * width + x] = sum;
+            for (size_t k = 0; k < columns.Count(x); ++k)
+                sum += weight[k] * taken[k];
+            out[x] = sum;
         }
+    }
     GrayPicture out = Blank(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const AxisTap& tap = rows[static_cast<size_t>(y)];
-        for (int32_t x = 0; x < width; ++x) {
-            float sum = 0.0f;
-            for (size_t k = 0; k < tap.weights.size(); ++k)
-                sum += tap.weights[k] * across.At(x, tap.first + static_cast<int32_t>(k));
-            out.values[static_cast<size_t>(y) * width + x] = sum;
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        float* target = &out.values[y * static_cast<size_t>(width)];
+        for (size_t k = 0; k < rows.Count(y); ++k) {
+            const float weight = rows.weights[rows.start[y] + k];
+            const float* source = &across.values[(static_cast<size_t>(rows.first[y]) + k) * width];
+            for (int32_t x = 0; x < width; ++x)
+                target[x] += weight * source[x];
         }
     }
     return out;
