@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t kFingerprintSide = 8;
 constexpr size_t kPixelBytes = cDIBSection::kBytesPerPixel;
+constexpr size_t kSummedChannels = 3; // blue, green and red; alpha is always opaque
 
 // Takes the rows a streaming decoder delivers, top row first, through a strip of a few rows into
 // a digest. The strip's memory stays with the thread for the next picture it digests.
@@ -118,7 +119,11 @@ cReducedAccumulator::cReducedAccumulator(int32_t width, int32_t height)
     step_ = std::max(1, std::min(width / size_.width, height / size_.height) / kDenseSampling);
     for (int32_t x = 0; x < width; x += step_)
         columnBins_.push_back(static_cast<int32_t>(int64_t{x} * size_.width / width));
-    sums_.assign(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * 4, 0);
+    columnCounts_.assign(static_cast<size_t>(size_.width), 0);
+    for (const int32_t bin : columnBins_)
+        ++columnCounts_[static_cast<size_t>(bin)];
+    rowCounts_.assign(static_cast<size_t>(size_.height), 0);
+    sums_.assign(static_cast<size_t>(size_.width) * static_cast<size_t>(size_.height) * kSummedChannels, 0);
 }
 
 void cReducedAccumulator::AddRow(int32_t memoryRow, std::span<const uint8_t> pixels) {
@@ -128,26 +133,38 @@ void cReducedAccumulator::AddRow(int32_t memoryRow, std::span<const uint8_t> pix
         columnBins_.size() * static_cast<size_t>(step_) * kPixelBytes - (step_ - 1) * kPixelBytes)
         return;
     const auto targetRow = static_cast<size_t>(int64_t{topRow} * size_.height / sourceHeight_);
-    uint32_t* row = sums_.data() + targetRow * static_cast<size_t>(size_.width) * 4;
+    ++rowCounts_[targetRow];
+    uint32_t* row = sums_.data() + targetRow * static_cast<size_t>(size_.width) * kSummedChannels;
     const uint8_t* pixel = pixels.data();
     for (const int32_t bin : columnBins_) {
-        uint32_t* sum = row + static_cast<size_t>(bin) * 4;
+        uint32_t* sum = row + static_cast<size_t>(bin) * kSummedChannels;
         sum[0] += pixel[0];
         sum[1] += pixel[1];
         sum[2] += pixel[2];
-        ++sum[3];
         pixel += static_cast<size_t>(step_) * kPixelBytes;
     }
 }
 
+// Each mean rounded half up: (sum + count / 2) / count. The quotient is taken in double precision,
+// which the compiler vectorises: for sums below 2^53 and counts below 2^20 (a target pixel
+// averages a few dozen samples) the rounding of a division cannot carry it across a whole
+// number, so truncating gives the integer quotient exactly.
 std::optional<ReducedPicture> cReducedAccumulator::Finish() const {
     if (sums_.empty()) return std::nullopt;
-    ReducedPicture reduced{size_.width, size_.height, std::vector<uint8_t>(sums_.size())};
-    for (size_t i = 0; i < sums_.size(); i += 4) {
-        const uint32_t count = std::max<uint32_t>(sums_[i + 3], 1);
-        for (size_t channel = 0; channel < 3; ++channel)
-            reduced.pixels[i + channel] = static_cast<uint8_t>((sums_[i + channel] + count / 2) / count);
-        reduced.pixels[i + 3] = 255;
+    ReducedPicture reduced{size_.width, size_.height,
+                           std::vector<uint8_t>(static_cast<size_t>(size_.width) *
+                                                static_cast<size_t>(size_.height) * kPixelBytes)};
+    const auto width = static_cast<size_t>(size_.width);
+    for (size_t y = 0; y < static_cast<size_t>(size_.height); ++y) {
+        const uint32_t* sum = sums_.data() + y * width * kSummedChannels;
+        uint8_t* out = reduced.pixels.data() + y * width * kPixelBytes;
+        for (size_t x = 0; x < width; ++x, sum += kSummedChannels, out += kPixelBytes) {
+            const uint32_t count = std::max<uint32_t>(rowCounts_[y] * columnCounts_[x], 1);
+            const double half = count / 2;
+            for (size_t channel = 0; channel < kSummedChannels; ++channel)
+                out[channel] = static_cast<uint8_t>((sum[channel] + half) / count);
+            out[3] = 255;
+        }
     }
     return reduced;
 }

@@ -87,8 +87,10 @@ class cReducedAccumulator {
     ReducedSize size_;
     int32_t sourceHeight_ = 0;
     int32_t step_ = 1;
-    std::vector<int32_t> columnBins_; // the target column of every sampled source column
-    std::vector<uint32_t> sums_;      // blue, green, red and count of every target pixel
+    std::vector<int32_t> columnBins_;    // the target column of every sampled source column
+    std::vector<uint32_t> columnCounts_; // the sampled source columns of every target column
+    std::vector<uint32_t> rowCounts_;    // the source rows added to every target row
+    std::vector<uint32_t> sums_;         // blue, green and red of every target pixel
 };
 
 // Builds a digest from the rows of a picture, handed in any order (row 0 is the bottom row).
