@@ -6,6 +6,7 @@
 #include "analysis/further/CompressionHistory.h"
 #include "base/StatusLevel.h"
 #include "imaging/DctCoefficients.h"
+#include "imaging/PictureFixtures.h"
 #include "support/HistoryPictures.h"
 #include "support/HostileFiles.h"
 
@@ -128,37 +129,18 @@ TEST(CompressionHistory, ProgressiveFilesGiveTheCoefficientsOfBaselineOnes) {
 // write them.
 std::vector<uint8_t> ColourPicture(int width, int height, bool progressive) {
     const Grey texture = Texture(11);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    test::RgbaPicture picture(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
-                    static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(texture[(y % kSide) * kSide + (x * (c + 1)) % kSide]);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &rgb[static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(width) * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+        for (int x = 0; x < width; ++x) {
+            const auto channel = [&](int c) {
+                return texture[static_cast<size_t>((y % kSide) * kSide + (x * (c + 1)) % kSide)];
+            };
+            picture.At(x, y) = test::Rgba{channel(0), channel(1), channel(2), 255};
+        }
+    test::JpegOptions options;
+    options.quality = 90;
+    options.progressive = progressive;
+    return test::EncodeJpeg(picture, options);
 }
 
 // The luminance blocks as libjpeg's transcoding interface reads them, top row first.
