@@ -59,13 +59,16 @@ struct CoefficientPlane {
         return column >= 0 && row >= 0 && column < widthInBlocks && row < heightInBlocks &&
                (rowKinds[static_cast<size_t>(row)] & columnKinds[static_cast<size_t>(column)]) != 0;
     }
+    // A kept block's place among the kept blocks.
+    size_t PlaceOf(int32_t column, int32_t row) const {
+        const auto r = static_cast<size_t>(row);
+        return static_cast<size_t>(rowFirst[r]) +
+               static_cast<size_t>(columnPlace[rowKinds[r]][static_cast<size_t>(column)]);
+    }
     // A kept block; empty for one that was not kept.
     std::span<const int16_t> Block(int32_t column, int32_t row) const {
         if (!HasBlock(column, row)) return {};
-        const auto place =
-            static_cast<size_t>(rowFirst[static_cast<size_t>(row)]) +
-            static_cast<size_t>(columnPlace[rowKinds[static_cast<size_t>(row)]][static_cast<size_t>(column)]);
-        return std::span<const int16_t>(coefficients).subspan(place * kBlockArea, kBlockArea);
+        return std::span<const int16_t>(coefficients).subspan(PlaceOf(column, row) * kBlockArea, kBlockArea);
     }
 };
 

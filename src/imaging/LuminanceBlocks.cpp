@@ -52,12 +52,8 @@ void CollectBlock(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFP
         const auto row = static_cast<int32_t>(blockRow);
         const auto at = static_cast<int32_t>(blockColumn);
         if (plane.HasBlock(at, row)) {
-            const auto place =
-                static_cast<size_t>(plane.rowFirst[static_cast<size_t>(row)]) +
-                static_cast<size_t>(
-                    plane.columnPlace[plane.rowKinds[static_cast<size_t>(row)]][static_cast<size_t>(at)]);
-            std::copy(block, block + kBlockArea,
-                      plane.coefficients.begin() + static_cast<std::ptrdiff_t>(place * kBlockArea));
+            const auto first = static_cast<std::ptrdiff_t>(plane.PlaceOf(at, row) * kBlockArea);
+            std::copy(block, block + kBlockArea, plane.coefficients.begin() + first);
         }
     }
     collector.transform(cinfo, component, block, output, column);
